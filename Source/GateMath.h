@@ -1,0 +1,126 @@
+#pragma once
+
+#include <cmath>
+
+// The gate's arithmetic as plain functions, free of JUCE, so each step can be
+// pinned down with tables of numbers. All levels and gains are in dB.
+namespace gate
+{
+static constexpr int windowLength = 512;
+static constexpr float windowScale = 0.001953125f; // 1 / windowLength
+static constexpr float rmsOffset = 1.0e-10f;
+static constexpr float levelFloorDb = -100.0f;
+static constexpr float hysteresisDb = 2.0f;
+static constexpr float rampWidthDb = 5.0f;
+static constexpr float closedGainDb = -48.0f;
+static constexpr double holdTimeMs = 100.0;
+static constexpr float silenceGainDb = -100.0f;
+static constexpr float activityRms = 0.001f;
+
+/** One-pole coefficient for a time constant of timeMs at sampleRate. */
+inline float smoothingCoefficient (float timeMs, float sampleRate)
+{
+    const float samples = timeMs * sampleRate / 1000.0f;
+    return std::exp (-1.0f / samples);
+}
+
+/** Samples the gate stays open after it opens. */
+inline int holdLengthSamples (double sampleRate)
+{
+    return static_cast<int> (sampleRate * holdTimeMs / 1000.0);
+}
+
+/** Detector level in dB for the running sum of per-sample powers of the window. */
+inline float levelDbFromPowerSum (float powerSum)
+{
+    const float rms = std::sqrt (powerSum * windowScale) + rmsOffset;
+
+    // A NaN rms fails this test too, and reads as the floor.
+    if (rms > 0.0f)
+        return std::fmax (20.0f * std::log10 (rms), levelFloorDb);
+
+    return levelFloorDb;
+}
+
+/** The thresholds derived from the user's threshold, fixed for one block. */
+struct Thresholds
+{
+    explicit Thresholds (float thresholdDb)
+        : openDb (thresholdDb)
+        , closeDb (thresholdDb + (-hysteresisDb))
+        , rangeBottomDb (closeDb + (-rampWidthDb))
+    {
+    }
+
+    float openDb;
+    float closeDb;
+    float rangeBottomDb;
+};
+
+/** Target gain of a closed gate: a straight line from -48 dB at the bottom of
+    the range to 0 dB at the close point, and -48 dB below the range. */
+inline float rampGainDb (float levelDb, const Thresholds& t)
+{
+    if (levelDb < t.rangeBottomDb)
+        return closedGainDb;
+
+    return closedGainDb * (1.0f + (levelDb - t.rangeBottomDb) / (-rampWidthDb));
+}
+
+/** One step of the open / hold / closed state machine: updates the state and
+    returns the target gain in dB for this sample's level. */
+inline float gateTargetDb (bool& gateOpen, int& holdSamplesLeft, float levelDb, const Thresholds& t,
+                           int holdLength)
+{
+    if (holdSamplesLeft > 0)
+    {
+        --holdSamplesLeft;
+        gateOpen = true;
+        return 0.0f;
+    }
+
+    if (gateOpen)
+    {
+        if (levelDb < t.closeDb)
+        {
+            gateOpen = false;
+            return rampGainDb (levelDb, t);
+        }
+
+        return 0.0f;
+    }
+
+    if (levelDb > t.openDb)
+    {
+        gateOpen = true;
+        holdSamplesLeft = holdLength;
+        return 0.0f;
+    }
+
+    if (levelDb <= t.closeDb)
+        return rampGainDb (levelDb, t);
+
+    // Closed, but between the close point and the threshold: stay at the ramp's
+    // top (0 dB) so the gain is continuous as the level crosses the close point.
+    // The gate still only counts as open, with its hold, once the level passes
+    // the threshold.
+    return 0.0f;
+}
+
+/** One-pole smoothing in dB: attack while the target is above the gain, release
+    otherwise (also for a NaN comparison). */
+inline float smoothGainDb (float gainDb, float targetDb, float attackCoeff, float releaseCoeff)
+{
+    const float k = targetDb > gainDb ? attackCoeff : releaseCoeff;
+    return (1.0f - k) * targetDb + gainDb * k;
+}
+
+/** Linear gain for a smoothed gain in dB; exactly 0 at or below -100 dB and for NaN. */
+inline float linearGain (float gainDb)
+{
+    if (gainDb > silenceGainDb)
+        return std::pow (10.0f, gainDb * 0.05f);
+
+    return 0.0f;
+}
+} // namespace gate

@@ -1,0 +1,284 @@
+#include "PluginProcessor.h"
+
+namespace
+{
+struct ParameterSpec
+{
+    const char* id;
+    const char* name;
+    float minimum;
+    float maximum;
+    float defaultValue;
+    const char* suffix;
+};
+
+constexpr float parameterInterval = 0.1f;
+
+constexpr ParameterSpec parameterSpecs[] = {
+    { "threshold", "Threshold", -80.0f, -10.0f, -68.0f, " dB" },
+    { "attack", "Attack", 0.1f, 50.0f, 26.0f, " ms" },
+    { "release", "Release", 5.0f, 500.0f, 200.0f, " ms" },
+};
+
+std::unique_ptr<juce::AudioParameterFloat> makeParameter (const ParameterSpec& spec)
+{
+    const juce::String suffix (spec.suffix);
+    auto valueToText = [suffix] (float value, int) { return juce::String (static_cast<double> (value), 1) + suffix; };
+
+    return std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { spec.id, 0 }, spec.name,
+        juce::NormalisableRange<float> (spec.minimum, spec.maximum, parameterInterval, 1.0f), spec.defaultValue,
+        juce::AudioParameterFloatAttributes().withStringFromValueFunction (valueToText));
+}
+
+float rmsOf (const float* samples, int numSamples)
+{
+    float sumOfSquares = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+        sumOfSquares += samples[i] * samples[i];
+
+    // An empty block gives 0 / 0: NaN, which counts as no activity.
+    return std::sqrt (sumOfSquares / static_cast<float> (numSamples));
+}
+} // namespace
+
+//==============================================================================
+TORRIXAudioProcessor::TORRIXAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , parameters (*this, nullptr, "TorrixParameters", createParameterLayout())
+{
+    thresholdValue = parameters.getRawParameterValue ("threshold");
+    attackValue = parameters.getRawParameterValue ("attack");
+    releaseValue = parameters.getRawParameterValue ("release");
+
+    resetEngine();
+}
+
+TORRIXAudioProcessor::~TORRIXAudioProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout TORRIXAudioProcessor::createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    for (const auto& spec : parameterSpecs)
+        layout.add (makeParameter (spec));
+
+    return layout;
+}
+
+//==============================================================================
+const juce::String TORRIXAudioProcessor::getName() const { return "TORRIX"; }
+
+double TORRIXAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool TORRIXAudioProcessor::acceptsMidi() const { return false; }
+bool TORRIXAudioProcessor::producesMidi() const { return false; }
+bool TORRIXAudioProcessor::isMidiEffect() const { return false; }
+
+bool TORRIXAudioProcessor::hasEditor() const { return true; }
+
+juce::AudioProcessorEditor* TORRIXAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+int TORRIXAudioProcessor::getNumPrograms() { return 1; }
+int TORRIXAudioProcessor::getCurrentProgram() { return 0; }
+void TORRIXAudioProcessor::setCurrentProgram (int) {}
+const juce::String TORRIXAudioProcessor::getProgramName (int) { return {}; }
+void TORRIXAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+bool TORRIXAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto stereo = juce::AudioChannelSet::stereo();
+    return layouts.getMainInputChannelSet() == stereo && layouts.getMainOutputChannelSet() == stereo;
+}
+
+//==============================================================================
+void TORRIXAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameters.copyState();
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void TORRIXAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+        return;
+
+    auto newState = juce::ValueTree::fromXml (*xml);
+    keepCurrentValuesWhereStateIsIncomplete (newState);
+    parameters.replaceState (newState);
+}
+
+void TORRIXAudioProcessor::keepCurrentValuesWhereStateIsIncomplete (juce::ValueTree& newState) const
+{
+    static const juce::Identifier idProperty ("id"), valueProperty ("value"), parameterType ("PARAM");
+
+    for (const auto& spec : parameterSpecs)
+    {
+        const float currentValue = parameters.getRawParameterValue (spec.id)->load();
+        auto child = newState.getChildWithProperty (idProperty, spec.id);
+
+        // The framework would reset a parameter missing from the state to its
+        // default; an older or partial state should leave it as the user had it.
+        if (! child.isValid())
+        {
+            newState.appendChild (juce::ValueTree (parameterType, { { idProperty, spec.id },
+                                                                    { valueProperty, currentValue } }),
+                                  nullptr);
+            continue;
+        }
+
+        // A stored "nan" or "inf" would reach the parameter as a non-number.
+        if (child.hasProperty (valueProperty) && ! std::isfinite (static_cast<float> (child[valueProperty])))
+            child.setProperty (valueProperty, currentValue, nullptr);
+    }
+}
+
+//==============================================================================
+void TORRIXAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    engineSampleRate = sampleRate;
+    resetEngine();
+}
+
+void TORRIXAudioProcessor::releaseResources() {}
+
+void TORRIXAudioProcessor::resetEngine()
+{
+    levelHistory.fill (0.0f);
+    historyIndex = 0;
+    historySum = 0.0f;
+    levelDb = gate::levelFloorDb;
+    gainDb = 0.0f;
+    gateOpen = true;
+    holdSamplesLeft = 0;
+    attackCoeff = 0.0f;
+    releaseCoeff = 0.0f;
+
+    for (auto& slot : gainReductionDb)
+        slot.store (0.0f, std::memory_order_relaxed);
+}
+
+void TORRIXAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    publishTransportState();
+
+    // A host may hand over fewer channels than the buses declare; never index past the buffer.
+    const int numInputs = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
+    const int numOutputs = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
+
+    runGate (buffer, numInputs, numOutputs);
+}
+
+void TORRIXAudioProcessor::publishTransportState()
+{
+    bool playing = false;
+
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
+            playing = position->getIsPlaying() || position->getIsRecording();
+
+    hostTransportPlaying.store (playing, std::memory_order_relaxed);
+}
+
+void TORRIXAudioProcessor::runGate (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs)
+{
+    if (numInputs <= 0)
+        return;
+
+    const int numSamples = buffer.getNumSamples();
+
+    for (int channel = numInputs; channel < numOutputs; ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    const float thresholdDb = thresholdValue->load (std::memory_order_relaxed);
+    const float attackMs = attackValue->load (std::memory_order_relaxed);
+    const float releaseMs = releaseValue->load (std::memory_order_relaxed);
+
+    const auto sampleRate = static_cast<float> (engineSampleRate);
+    attackCoeff = gate::smoothingCoefficient (attackMs, sampleRate);
+    releaseCoeff = gate::smoothingCoefficient (releaseMs, sampleRate);
+
+    if (numSamples > 0)
+    {
+        const int holdLength = gate::holdLengthSamples (engineSampleRate);
+        const gate::Thresholds thresholds (thresholdDb);
+        const auto channelScale = static_cast<float> (numInputs);
+        auto* const* channels = buffer.getArrayOfWritePointers();
+
+        for (int j = 0; j < numSamples; ++j)
+        {
+            float power = 0.0f;
+
+            for (int c = 0; c < numInputs; ++c)
+                power += channels[c][j] * channels[c][j];
+
+            if (numInputs >= 2)
+                power = power / channelScale;
+
+            pushPower (power);
+            levelDb = gate::levelDbFromPowerSum (historySum);
+
+            const float targetDb = gate::gateTargetDb (gateOpen, holdSamplesLeft, levelDb, thresholds, holdLength);
+            gainDb = gate::smoothGainDb (gainDb, targetDb, attackCoeff, releaseCoeff);
+            const float gain = gate::linearGain (gainDb);
+
+            for (int c = 0; c < numInputs; ++c)
+                channels[c][j] *= gain;
+        }
+
+        // Only the last sample's value is observable from the message thread.
+        for (int c = 0; c < juce::jmin (numInputs, numMeteringSlots); ++c)
+            gainReductionDb[(size_t) c].store (-gainDb, std::memory_order_relaxed);
+    }
+
+    outputActive.store (rmsOf (buffer.getReadPointer (0), numSamples) > gate::activityRms,
+                        std::memory_order_relaxed);
+}
+
+void TORRIXAudioProcessor::pushPower (float power)
+{
+    // A non-finite sample would poison the running sum until the next prepare;
+    // it enters the window as silence instead.
+    if (! std::isfinite (power))
+        power = 0.0f;
+
+    historySum = historySum - levelHistory[(size_t) historyIndex];
+    levelHistory[(size_t) historyIndex] = power;
+    historySum = power + historySum;
+    historyIndex = (historyIndex + 1) % gate::windowLength;
+
+    // Once per window, drop the rounding residue the running sum has collected:
+    // otherwise silence after loud material reads tens of dB above the floor.
+    if (historyIndex == 0)
+        recomputeHistorySum();
+}
+
+void TORRIXAudioProcessor::recomputeHistorySum()
+{
+    double sum = 0.0;
+
+    for (const float power : levelHistory)
+        sum += power;
+
+    historySum = static_cast<float> (sum);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TORRIXAudioProcessor();
+}

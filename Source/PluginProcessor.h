@@ -1,0 +1,94 @@
+#pragma once
+
+#include "GateMath.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+struct ProcessorTestAccess;
+
+/** TORRIX: a stereo noise gate with linked channels.
+
+    The gate engine lives in this class as plain members: a 512-sample RMS
+    detector, an open / hold / closed state machine with a ramp below the close
+    point, and one-pole attack and release smoothing of the gain in dB.
+*/
+class TORRIXAudioProcessor final : public juce::AudioProcessor
+{
+public:
+    TORRIXAudioProcessor();
+    ~TORRIXAudioProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    static constexpr int numMeteringSlots = 8;
+
+    /** The last block's output (channel 0) carried signal. Written by the audio thread. */
+    std::atomic<bool> outputActive { false };
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    /** Gain reduction per input channel in dB (0 at unity, 48 fully closed).
+        Written by the audio thread, read by the editor's timer. */
+    std::array<std::atomic<float>, numMeteringSlots> gainReductionDb {};
+
+    /** The host's transport was playing or recording during the last block. The play
+        head only exists on the audio thread, so the editor reads this instead. */
+    std::atomic<bool> hostTransportPlaying { false };
+
+private:
+    friend struct ProcessorTestAccess;
+
+    void keepCurrentValuesWhereStateIsIncomplete (juce::ValueTree& newState) const;
+    void resetEngine();
+    void publishTransportState();
+    void runGate (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs);
+    void pushPower (float power);
+    void recomputeHistorySum();
+
+    // Read by the audio thread once per block; valid for the processor's life.
+    std::atomic<float>* thresholdValue = nullptr;
+    std::atomic<float>* attackValue = nullptr;
+    std::atomic<float>* releaseValue = nullptr;
+
+    std::array<float, gate::windowLength> levelHistory {};
+    int historyIndex = 0;
+    float historySum = 0.0f;
+    float levelDb = -100.0f;
+    float gainDb = 0.0f;
+    bool gateOpen = true;
+    int holdSamplesLeft = 0;
+    float attackCoeff = 0.0f;
+    float releaseCoeff = 0.0f;
+    double engineSampleRate = 44100.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TORRIXAudioProcessor)
+};

@@ -1,0 +1,63 @@
+# The plug-in: one shared-code library (JUCE modules plus our sources) that the
+# plug-in formats, the tests, the benchmarks and the tools all link.
+set(TORRIX_FORMATS VST3 LV2 Standalone)
+if(APPLE)
+    list(APPEND TORRIX_FORMATS AU)
+endif()
+
+juce_add_plugin(TORRIX
+    PRODUCT_NAME                "${TORRIX_PRODUCT_NAME}"
+    COMPANY_NAME                "${TORRIX_COMPANY_NAME}"
+    BUNDLE_ID                   "${TORRIX_BUNDLE_ID}"
+    PLUGIN_MANUFACTURER_CODE    "${TORRIX_MANUFACTURER_CODE}"
+    PLUGIN_CODE                 "${TORRIX_PLUGIN_CODE}"
+    VERSION                     "${PROJECT_VERSION}"
+    FORMATS                     ${TORRIX_FORMATS}
+    IS_SYNTH                    FALSE
+    NEEDS_MIDI_INPUT            FALSE
+    NEEDS_MIDI_OUTPUT           FALSE
+    IS_MIDI_EFFECT              FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD     FALSE
+    AU_EXPORT_PREFIX            "${TORRIX_AU_EXPORT_PREFIX}"
+    AU_MAIN_TYPE                "${TORRIX_AU_MAIN_TYPE}"
+    VST3_CATEGORIES             ${TORRIX_VST3_CATEGORIES}
+    LV2URI                      "${TORRIX_LV2_URI}")
+
+target_sources(TORRIX PRIVATE
+    Source/PluginProcessor.cpp)
+
+target_include_directories(TORRIX PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/Source")
+
+target_compile_definitions(TORRIX PUBLIC
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_MODAL_LOOPS_PERMITTED=0)
+
+target_link_libraries(TORRIX
+    PRIVATE
+        juce::juce_audio_utils
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+if(TARGET PkgConfig::TORRIX_SYSTEM_CODECS)
+    target_link_libraries(TORRIX PUBLIC PkgConfig::TORRIX_SYSTEM_CODECS)
+endif()
+
+# Debian's JUCE ignores LV2URI unless the wrapper sees the define itself.
+if(TARGET TORRIX_LV2)
+    target_compile_definitions(TORRIX_LV2 PRIVATE JucePlugin_LV2URI="${TORRIX_LV2_URI}")
+endif()
+
+# Tests, benchmarks and tools link the compiled shared code; these carry its
+# include paths and definitions so JUCE's headers see the same configuration.
+add_library(TORRIXShared INTERFACE)
+target_link_libraries(TORRIXShared INTERFACE TORRIX)
+target_include_directories(TORRIXShared INTERFACE
+    $<TARGET_PROPERTY:TORRIX,INCLUDE_DIRECTORIES>)
+target_compile_definitions(TORRIXShared INTERFACE
+    $<TARGET_PROPERTY:TORRIX,COMPILE_DEFINITIONS>)

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="${TORRIX_BUILD_DIR:-$root/build}"
+
+"$root/scripts/build.sh"
+ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j 2

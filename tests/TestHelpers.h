@@ -1,0 +1,70 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+#include <functional>
+
+namespace testing_helpers
+{
+/** Sets a parameter by its real value, as a host or the editor would. */
+inline void setParameter (TORRIXAudioProcessor& p, const juce::String& id, float value)
+{
+    auto* parameter = p.parameters.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+inline float parameterValue (const TORRIXAudioProcessor& p, const juce::String& id)
+{
+    return p.parameters.getRawParameterValue (id)->load();
+}
+
+/** A stereo buffer of numSamples samples, each channel filled by sampleAt (channel, index). */
+inline juce::AudioBuffer<float> makeBuffer (int numChannels, int numSamples,
+                                            const std::function<float (int, int)>& sampleAt)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (c, i, sampleAt (c, i));
+
+    return buffer;
+}
+
+inline juce::AudioBuffer<float> constantBuffer (int numChannels, int numSamples, float value)
+{
+    return makeBuffer (numChannels, numSamples, [value] (int, int) { return value; });
+}
+
+/** Loud noise bursts over a quiet noise floor, so the gate opens, holds, closes and ramps. */
+inline juce::AudioBuffer<float> burstsOverNoiseFloor (int numSamples, double sampleRate, juce::uint32 seed = 1)
+{
+    juce::Random random (static_cast<juce::int64> (seed));
+    const int period = static_cast<int> (sampleRate * 0.25);
+    const int burstLength = period / 3;
+
+    return makeBuffer (2, numSamples, [&] (int, int i) {
+        const bool loud = (i % period) < burstLength;
+        const float amplitude = loud ? 0.5f : 0.0003f; // about -6 dB and -70 dB
+        return amplitude * (random.nextFloat() * 2.0f - 1.0f);
+    });
+}
+
+/** Processes a whole buffer through processBlock in blocks of blockSize samples. */
+inline void processInBlocks (TORRIXAudioProcessor& p, juce::AudioBuffer<float>& buffer, int blockSize)
+{
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+    {
+        const int length = juce::jmin (blockSize, buffer.getNumSamples() - start);
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        p.processBlock (block, midi);
+    }
+}
+
+inline float meteredReduction (const TORRIXAudioProcessor& p, int slot = 0)
+{
+    return p.gainReductionDb[(size_t) slot].load();
+}
+} // namespace testing_helpers
