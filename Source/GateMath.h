@@ -49,8 +49,7 @@ struct Thresholds
         : openDb (thresholdDb)
         , closeDb (thresholdDb + (-hysteresisDb))
         , rangeBottomDb (closeDb + (-rampWidthDb))
-    {
-    }
+    {}
 
     float openDb;
     float closeDb;

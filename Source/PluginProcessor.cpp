@@ -23,12 +23,14 @@ constexpr ParameterSpec parameterSpecs[] = {
 std::unique_ptr<juce::AudioParameterFloat> makeParameter (const ParameterSpec& spec)
 {
     const juce::String suffix (spec.suffix);
-    auto valueToText = [suffix] (float value, int) { return juce::String (static_cast<double> (value), 1) + suffix; };
+    auto valueToText = [suffix] (float value, int) {
+        return juce::String (static_cast<double> (value), 1) + suffix;
+    };
 
     return std::make_unique<juce::AudioParameterFloat> (
         juce::ParameterID { spec.id, 0 }, spec.name,
-        juce::NormalisableRange<float> (spec.minimum, spec.maximum, parameterInterval, 1.0f), spec.defaultValue,
-        juce::AudioParameterFloatAttributes().withStringFromValueFunction (valueToText));
+        juce::NormalisableRange<float> (spec.minimum, spec.maximum, parameterInterval, 1.0f),
+        spec.defaultValue, juce::AudioParameterFloatAttributes().withStringFromValueFunction (valueToText));
 }
 
 float rmsOf (const float* samples, int numSamples)
@@ -112,7 +114,7 @@ void TORRIXAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+    if (xml == nullptr || !xml->hasTagName (parameters.state.getType()))
         return;
 
     auto newState = juce::ValueTree::fromXml (*xml);
@@ -131,16 +133,16 @@ void TORRIXAudioProcessor::keepCurrentValuesWhereStateIsIncomplete (juce::ValueT
 
         // The framework would reset a parameter missing from the state to its
         // default; an older or partial state should leave it as the user had it.
-        if (! child.isValid())
+        if (!child.isValid())
         {
-            newState.appendChild (juce::ValueTree (parameterType, { { idProperty, spec.id },
-                                                                    { valueProperty, currentValue } }),
-                                  nullptr);
+            newState.appendChild (
+                juce::ValueTree (parameterType, { { idProperty, spec.id }, { valueProperty, currentValue } }),
+                nullptr);
             continue;
         }
 
         // A stored "nan" or "inf" would reach the parameter as a non-number.
-        if (child.hasProperty (valueProperty) && ! std::isfinite (static_cast<float> (child[valueProperty])))
+        if (child.hasProperty (valueProperty) && !std::isfinite (static_cast<float> (child[valueProperty])))
             child.setProperty (valueProperty, currentValue, nullptr);
     }
 }
@@ -232,7 +234,8 @@ void TORRIXAudioProcessor::runGate (juce::AudioBuffer<float>& buffer, int numInp
             pushPower (power);
             levelDb = gate::levelDbFromPowerSum (historySum);
 
-            const float targetDb = gate::gateTargetDb (gateOpen, holdSamplesLeft, levelDb, thresholds, holdLength);
+            const float targetDb =
+                gate::gateTargetDb (gateOpen, holdSamplesLeft, levelDb, thresholds, holdLength);
             gainDb = gate::smoothGainDb (gainDb, targetDb, attackCoeff, releaseCoeff);
             const float gain = gate::linearGain (gainDb);
 
@@ -253,7 +256,7 @@ void TORRIXAudioProcessor::pushPower (float power)
 {
     // A non-finite sample would poison the running sum until the next prepare;
     // it enters the window as silence instead.
-    if (! std::isfinite (power))
+    if (!std::isfinite (power))
         power = 0.0f;
 
     historySum = historySum - levelHistory[(size_t) historyIndex];
@@ -278,7 +281,4 @@ void TORRIXAudioProcessor::recomputeHistorySum()
 }
 
 //==============================================================================
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new TORRIXAudioProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new TORRIXAudioProcessor(); }

@@ -48,8 +48,9 @@ void runOverSignal (benchmark::State& state, ProcessBlock&& processBlock)
     }
 
     state.SetItemsProcessed (state.iterations() * blockSize);
-    state.counters["ns_per_frame"] = benchmark::Counter (static_cast<double> (state.iterations() * blockSize),
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] =
+        benchmark::Counter (static_cast<double> (state.iterations() * blockSize),
+                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_ProcessBlock (benchmark::State& state)

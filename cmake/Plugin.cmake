@@ -35,7 +35,9 @@ target_compile_definitions(TORRIX PUBLIC
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     JUCE_VST3_CAN_REPLACE_VST2=0
-    JUCE_MODAL_LOOPS_PERMITTED=0)
+    JUCE_MODAL_LOOPS_PERMITTED=0
+    # Debian's JUCE ignores the LV2URI argument unless the define is set by hand.
+    JucePlugin_LV2URI="${TORRIX_LV2_URI}")
 
 target_link_libraries(TORRIX
     PRIVATE
@@ -48,9 +50,10 @@ if(TARGET PkgConfig::TORRIX_SYSTEM_CODECS)
     target_link_libraries(TORRIX PUBLIC PkgConfig::TORRIX_SYSTEM_CODECS)
 endif()
 
-# Debian's JUCE ignores LV2URI unless the wrapper sees the define itself.
-if(TARGET TORRIX_LV2)
-    target_compile_definitions(TORRIX_LV2 PRIVATE JucePlugin_LV2URI="${TORRIX_LV2_URI}")
+# JUCE's own sources are a dependency: keep their warnings out of our build log.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND JUCE_MODULES_DIR)
+    file(GLOB TORRIX_JUCE_MODULE_SOURCES "${JUCE_MODULES_DIR}/*/*.cpp")
+    set_source_files_properties(${TORRIX_JUCE_MODULE_SOURCES} PROPERTIES COMPILE_OPTIONS "-w")
 endif()
 
 # Tests, benchmarks and tools link the compiled shared code; these carry its

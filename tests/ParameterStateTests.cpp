@@ -113,10 +113,9 @@ TEST (State, BlobIsMagicLengthSingleLineXmlAndATrailingZero)
     EXPECT_EQ (bytes[block.getSize() - 1], 0);
 
     const auto text = xmlTextOf (block);
-    EXPECT_EQ (text,
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <TorrixParameters>"
-               "<PARAM id=\"attack\" value=\"26.0\"/><PARAM id=\"release\" value=\"200.0\"/>"
-               "<PARAM id=\"threshold\" value=\"-68.0\"/></TorrixParameters>");
+    EXPECT_EQ (text, "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <TorrixParameters>"
+                     "<PARAM id=\"attack\" value=\"26.0\"/><PARAM id=\"release\" value=\"200.0\"/>"
+                     "<PARAM id=\"threshold\" value=\"-68.0\"/></TorrixParameters>");
 }
 
 TEST (State, RoundTripsIntoASecondInstance)
@@ -165,8 +164,9 @@ struct Expected
 TEST (State, RestoreKeepsGoodValuesAndIgnoresBadBlobs)
 {
     const Expected unchanged { -50.0f, 10.0f, 100.0f };
-    const juce::String fullState ("<TorrixParameters><PARAM id=\"threshold\" value=\"-30\"/>"
-                                  "<PARAM id=\"attack\" value=\"5\"/><PARAM id=\"release\" value=\"300\"/></TorrixParameters>");
+    const juce::String fullState (
+        "<TorrixParameters><PARAM id=\"threshold\" value=\"-30\"/>"
+        "<PARAM id=\"attack\" value=\"5\"/><PARAM id=\"release\" value=\"300\"/></TorrixParameters>");
 
     struct Case
     {
@@ -188,25 +188,34 @@ TEST (State, RestoreKeepsGoodValuesAndIgnoresBadBlobs)
         { "negative length field", rawBlob ("VC2!", -5, fullState), unchanged },
         { "not xml", rawBlob ("VC2!", 20, "this is no xml at all"), unchanged },
         { "text cut off mid-document", cutShort, unchanged },
-        { "wrong root", blobWithXml ("<OtherPlugin><PARAM id=\"threshold\" value=\"-30\"/></OtherPlugin>"), unchanged },
+        { "wrong root", blobWithXml ("<OtherPlugin><PARAM id=\"threshold\" value=\"-30\"/></OtherPlugin>"),
+          unchanged },
         { "full state", blobWithXml (fullState), { -30.0f, 5.0f, 300.0f } },
-        { "length field larger than the data", rawBlob ("VC2!", 100000, fullState), { -30.0f, 5.0f, 300.0f } },
-        { "lower-case root", blobWithXml ("<torrixparameters><PARAM id=\"threshold\" value=\"-30\"/></torrixparameters>"),
+        { "length field larger than the data",
+          rawBlob ("VC2!", 100000, fullState),
+          { -30.0f, 5.0f, 300.0f } },
+        { "lower-case root",
+          blobWithXml ("<torrixparameters><PARAM id=\"threshold\" value=\"-30\"/></torrixparameters>"),
           { -30.0f, 10.0f, 100.0f } },
-        { "only threshold", blobWithXml ("<TorrixParameters><PARAM id=\"threshold\" value=\"-40\"/></TorrixParameters>"),
+        { "only threshold",
+          blobWithXml ("<TorrixParameters><PARAM id=\"threshold\" value=\"-40\"/></TorrixParameters>"),
           { -40.0f, 10.0f, 100.0f } },
         { "attack without a value goes to its default",
-          blobWithXml ("<TorrixParameters><PARAM id=\"attack\"/></TorrixParameters>"), { -50.0f, 26.0f, 100.0f } },
+          blobWithXml ("<TorrixParameters><PARAM id=\"attack\"/></TorrixParameters>"),
+          { -50.0f, 26.0f, 100.0f } },
         { "out of range and off grid",
-          blobWithXml ("<TorrixParameters><PARAM id=\"threshold\" value=\"-95\"/><PARAM id=\"attack\" value=\"12.34\"/>"
+          blobWithXml ("<TorrixParameters><PARAM id=\"threshold\" value=\"-95\"/><PARAM id=\"attack\" "
+                       "value=\"12.34\"/>"
                        "<PARAM id=\"release\" value=\"1000\"/></TorrixParameters>"),
           { -80.0f, 12.3f, 500.0f } },
         { "non-finite values keep the current value",
-          blobWithXml ("<TorrixParameters><PARAM id=\"threshold\" value=\"nan\"/><PARAM id=\"attack\" value=\"inf\"/>"
-                       "<PARAM id=\"release\" value=\"300\"/></TorrixParameters>"),
+          blobWithXml (
+              "<TorrixParameters><PARAM id=\"threshold\" value=\"nan\"/><PARAM id=\"attack\" value=\"inf\"/>"
+              "<PARAM id=\"release\" value=\"300\"/></TorrixParameters>"),
           { -50.0f, 10.0f, 300.0f } },
         { "unknown children are ignored",
-          blobWithXml ("<TorrixParameters><PARAM id=\"mix\" value=\"3\"/><PARAM id=\"release\" value=\"50\"/></TorrixParameters>"),
+          blobWithXml ("<TorrixParameters><PARAM id=\"mix\" value=\"3\"/><PARAM id=\"release\" "
+                       "value=\"50\"/></TorrixParameters>"),
           { -50.0f, 10.0f, 50.0f } },
     };
 

@@ -18,18 +18,19 @@ struct ProcessorTestAccess
 
         bool operator== (const EngineState& other) const
         {
-            return std::memcmp (levelHistory.data(), other.levelHistory.data(), sizeof (levelHistory)) == 0
-                && historyIndex == other.historyIndex
-                && std::memcmp (&historySum, &other.historySum, sizeof (float)) == 0
-                && std::memcmp (&levelDb, &other.levelDb, sizeof (float)) == 0
-                && std::memcmp (&gainDb, &other.gainDb, sizeof (float)) == 0 && gateOpen == other.gateOpen
-                && holdSamplesLeft == other.holdSamplesLeft;
+            return std::memcmp (levelHistory.data(), other.levelHistory.data(), sizeof (levelHistory)) == 0 &&
+                   historyIndex == other.historyIndex &&
+                   std::memcmp (&historySum, &other.historySum, sizeof (float)) == 0 &&
+                   std::memcmp (&levelDb, &other.levelDb, sizeof (float)) == 0 &&
+                   std::memcmp (&gainDb, &other.gainDb, sizeof (float)) == 0 && gateOpen == other.gateOpen &&
+                   holdSamplesLeft == other.holdSamplesLeft;
         }
     };
 
     static EngineState state (const TORRIXAudioProcessor& p)
     {
-        return { p.levelHistory, p.historyIndex, p.historySum, p.levelDb, p.gainDb, p.gateOpen, p.holdSamplesLeft };
+        return { p.levelHistory, p.historyIndex, p.historySum,     p.levelDb,
+                 p.gainDb,       p.gateOpen,     p.holdSamplesLeft };
     }
 
     static float levelDb (const TORRIXAudioProcessor& p) { return p.levelDb; }
@@ -40,7 +41,8 @@ struct ProcessorTestAccess
     static float releaseCoeff (const TORRIXAudioProcessor& p) { return p.releaseCoeff; }
     static double sampleRate (const TORRIXAudioProcessor& p) { return p.engineSampleRate; }
 
-    static void runGate (TORRIXAudioProcessor& p, juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs)
+    static void runGate (TORRIXAudioProcessor& p, juce::AudioBuffer<float>& buffer, int numInputs,
+                         int numOutputs)
     {
         p.runGate (buffer, numInputs, numOutputs);
     }

@@ -57,7 +57,10 @@ TEST (Processor, AcceptsOnlyStereoInAndStereoOut)
         { "stereo / stereo", { AudioChannelSet::stereo() }, { AudioChannelSet::stereo() }, true },
         { "mono / stereo", { AudioChannelSet::mono() }, { AudioChannelSet::stereo() }, false },
         { "stereo / mono", { AudioChannelSet::stereo() }, { AudioChannelSet::mono() }, false },
-        { "discrete two channels", { AudioChannelSet::discreteChannels (2) }, { AudioChannelSet::discreteChannels (2) }, false },
+        { "discrete two channels",
+          { AudioChannelSet::discreteChannels (2) },
+          { AudioChannelSet::discreteChannels (2) },
+          false },
         { "disabled input", { AudioChannelSet::disabled() }, { AudioChannelSet::stereo() }, false },
         { "no input bus", {}, { AudioChannelSet::stereo() }, false },
         { "no output bus", { AudioChannelSet::stereo() }, {}, false },
@@ -95,7 +98,7 @@ struct FakePlayHead final : juce::AudioPlayHead
 {
     juce::Optional<PositionInfo> getPosition() const override
     {
-        if (! hasPosition)
+        if (!hasPosition)
             return {};
 
         PositionInfo info;

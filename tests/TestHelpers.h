@@ -37,7 +37,8 @@ inline juce::AudioBuffer<float> constantBuffer (int numChannels, int numSamples,
 }
 
 /** Loud noise bursts over a quiet noise floor, so the gate opens, holds, closes and ramps. */
-inline juce::AudioBuffer<float> burstsOverNoiseFloor (int numSamples, double sampleRate, juce::uint32 seed = 1)
+inline juce::AudioBuffer<float> burstsOverNoiseFloor (int numSamples, double sampleRate,
+                                                      juce::uint32 seed = 1)
 {
     juce::Random random (static_cast<juce::int64> (seed));
     const int period = static_cast<int> (sampleRate * 0.25);
@@ -58,7 +59,8 @@ inline void processInBlocks (TORRIXAudioProcessor& p, juce::AudioBuffer<float>& 
     for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
     {
         const int length = juce::jmin (blockSize, buffer.getNumSamples() - start);
-        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                        length);
         p.processBlock (block, midi);
     }
 }
