@@ -114,7 +114,7 @@ void TORRIXAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || !xml->hasTagName (parameters.state.getType()))
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
 
     auto newState = juce::ValueTree::fromXml (*xml);
@@ -133,7 +133,7 @@ void TORRIXAudioProcessor::keepCurrentValuesWhereStateIsIncomplete (juce::ValueT
 
         // The framework would reset a parameter missing from the state to its
         // default; an older or partial state should leave it as the user had it.
-        if (!child.isValid())
+        if (! child.isValid())
         {
             newState.appendChild (
                 juce::ValueTree (parameterType, { { idProperty, spec.id }, { valueProperty, currentValue } }),
@@ -142,7 +142,7 @@ void TORRIXAudioProcessor::keepCurrentValuesWhereStateIsIncomplete (juce::ValueT
         }
 
         // A stored "nan" or "inf" would reach the parameter as a non-number.
-        if (child.hasProperty (valueProperty) && !std::isfinite (static_cast<float> (child[valueProperty])))
+        if (child.hasProperty (valueProperty) && ! std::isfinite (static_cast<float> (child[valueProperty])))
             child.setProperty (valueProperty, currentValue, nullptr);
     }
 }
@@ -256,7 +256,7 @@ void TORRIXAudioProcessor::pushPower (float power)
 {
     // A non-finite sample would poison the running sum until the next prepare;
     // it enters the window as silence instead.
-    if (!std::isfinite (power))
+    if (! std::isfinite (power))
         power = 0.0f;
 
     historySum = historySum - levelHistory[(size_t) historyIndex];

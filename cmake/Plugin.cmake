@@ -25,7 +25,9 @@ juce_add_plugin(TORRIX
     LV2URI                      "${TORRIX_LV2_URI}")
 
 target_sources(TORRIX PRIVATE
-    Source/PluginProcessor.cpp)
+    Source/PluginProcessor.cpp
+    Source/GRMeter.cpp
+    Source/GlowOverlay.cpp)
 
 target_include_directories(TORRIX PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/Source")
 

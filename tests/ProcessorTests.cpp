@@ -98,7 +98,7 @@ struct FakePlayHead final : juce::AudioPlayHead
 {
     juce::Optional<PositionInfo> getPosition() const override
     {
-        if (!hasPosition)
+        if (! hasPosition)
             return {};
 
         PositionInfo info;

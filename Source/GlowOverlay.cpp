@@ -1,0 +1,347 @@
+#include "GlowOverlay.h"
+
+#include <vector>
+
+namespace
+{
+constexpr float pi = 3.1415927f;
+constexpr float twoPi = 6.2831855f;
+
+const juce::Colour white (0xffffffff);
+
+/** Which pixels of the silhouette are solid (alpha above 0), row by row. */
+std::vector<bool> solidPixelsOf (const juce::Image& shape)
+{
+    const juce::Image::BitmapData data (shape, juce::Image::BitmapData::readOnly);
+    std::vector<bool> solid ((size_t) (shape.getWidth() * shape.getHeight()));
+
+    for (int y = 0; y < shape.getHeight(); ++y)
+        for (int x = 0; x < shape.getWidth(); ++x)
+            solid[(size_t) (y * shape.getWidth() + x)] = data.getPixelColour (x, y).getAlpha() > 0;
+
+    return solid;
+}
+
+/** For each column of the band [-R, width + R) of one silhouette row, the distance
+    to the nearest solid pixel in that row, or R + 1 where none is within R. */
+void rowDistances (const std::vector<bool>& solid, int width, int row, int radius,
+                   std::vector<int>& distances)
+{
+    const int bandWidth = width + 2 * radius;
+    const int none = radius + 1;
+    distances.assign ((size_t) bandWidth, none);
+
+    auto isSolid = [&] (int x) { return x >= 0 && x < width && solid[(size_t) (row * width + x)]; };
+
+    int lastSolid = -(1 << 20);
+    for (int b = 0; b < bandWidth; ++b)
+    {
+        if (isSolid (b - radius))
+            lastSolid = b;
+        distances[(size_t) b] = std::min (none, b - lastSolid);
+    }
+
+    int nextSolid = 1 << 20;
+    for (int b = bandWidth - 1; b >= 0; --b)
+    {
+        if (isSolid (b - radius))
+            nextSolid = b;
+        distances[(size_t) b] = std::min (distances[(size_t) b], nextSolid - b);
+    }
+}
+} // namespace
+
+GlowOverlay::GlowOverlay()
+{
+    setInterceptsMouseClicks (false, false);
+    setOpaque (false);
+    startTimerHz (frameRateHz);
+}
+
+GlowOverlay::~GlowOverlay()
+{
+    stopTimer();
+    shapeImage = {};
+    glowImage = {};
+    maskImage = {};
+}
+
+void GlowOverlay::setShapeImage (const juce::Image& image)
+{
+    shapeImage = image;
+    maskValid = false;
+}
+
+void GlowOverlay::triggerPulse()
+{
+    pulseActive = true;
+    pulsePhase = 0.0f;
+}
+
+void GlowOverlay::setAudioActive (bool isActive) { audioActive = isActive; }
+
+void GlowOverlay::setPointerPosition (float x, float y)
+{
+    if (std::abs (x - pointerPosition.x) > pointerDeadZone ||
+        std::abs (y - pointerPosition.y) > pointerDeadZone)
+        pointerPosition = { x, y };
+}
+
+void GlowOverlay::resized()
+{
+    if (getWidth() > 0 && getHeight() > 0)
+        glowImage = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true, juce::SoftwareImageType());
+}
+
+void GlowOverlay::timerCallback()
+{
+    if (pulseActive)
+    {
+        pulsePhase += pulseStep;
+
+        if (pulsePhase >= pi)
+        {
+            pulseActive = false;
+            pulsePhase = 0.0f;
+        }
+    }
+
+    if (audioActive)
+    {
+        breathPhase += breathStep;
+
+        if (breathPhase >= twoPi)
+            breathPhase -= twoPi;
+    }
+
+    // The opening pulse overrides breathing; breathing's phase still moves on.
+    float target = 0.0f;
+
+    if (pulseActive)
+        target = std::sin (pulsePhase) * peakLevel;
+    else if (audioActive)
+        target = floorLevel + (peakLevel - floorLevel) * (std::sin (breathPhase) + 1.0f) * 0.5f;
+
+    const float k = centreLevel > target ? fallCoefficient : riseCoefficient;
+    centreLevel += k * (target - centreLevel);
+    pointerLevel += riseCoefficient * (ambientLevel - pointerLevel);
+
+    repaint();
+}
+
+//==============================================================================
+void GlowOverlay::paint (juce::Graphics& g)
+{
+    if (centreLevel < visibleLevel && pointerLevel < visibleLevel)
+        return;
+
+    if (! glowImage.isValid())
+        return;
+
+    glowImage.clear (glowImage.getBounds());
+
+    if (shapeImage.isValid())
+    {
+        updateMask();
+        paintGlowInto (glowImage, &visibleArea);
+        applyMask (glowImage, maskImage);
+    }
+    else
+    {
+        paintGlowInto (glowImage, nullptr);
+    }
+
+    g.setOpacity (1.0f);
+    g.drawImageAt (glowImage, 0, 0);
+}
+
+void GlowOverlay::paintGlowInto (juce::Image& target, const juce::RectangleList<int>* clip) const
+{
+    juce::Graphics g (target);
+
+    // Pixels under the silhouette are cleared by the mask anyway: not filling
+    // them saves most of the gradient work, and every other pixel comes out the same.
+    if (clip != nullptr)
+        g.reduceClipRegion (*clip);
+    const auto w = static_cast<float> (target.getWidth());
+    const auto h = static_cast<float> (target.getHeight());
+    const float largerSide = std::max (w, h);
+
+    if (centreLevel > visibleLevel)
+    {
+        const float level = centreLevel;
+        const juce::Point<float> centre (0.5f * w, 0.5f * h);
+        juce::ColourGradient gradient (white.withAlpha (level), centre, edgeColour.withAlpha (0.0f),
+                                       centre.translated (0.95f * largerSide, 0.0f), true);
+        gradient.addColour (0.10, white.withAlpha (0.85f * level));
+        gradient.addColour (0.25, midColour.withAlpha (0.6f * level));
+        gradient.addColour (0.40, midColour.withAlpha (0.35f * level));
+        gradient.addColour (0.55, edgeColour.withAlpha (0.2f * level));
+        gradient.addColour (0.70, edgeColour.withAlpha (0.1f * level));
+        gradient.addColour (1.0, edgeColour.withAlpha (0.05f * level));
+        g.setGradientFill (gradient);
+        g.fillRect (0.0f, 0.0f, w, h);
+    }
+
+    if (pointerLevel > visibleLevel)
+    {
+        const float level = pointerLevel;
+        const juce::Point<float> centre (pointerPosition.x * w, pointerPosition.y * h);
+        juce::ColourGradient gradient (white.withAlpha (level), centre, edgeColour.withAlpha (0.0f),
+                                       centre.translated (pointerGlowRadius * largerSide, 0.0f), true);
+        gradient.addColour (0.15, white.withAlpha (0.75f * level));
+        gradient.addColour (0.30, midColour.withAlpha (0.45f * level));
+        gradient.addColour (0.50, edgeColour.withAlpha (0.15f * level));
+        gradient.addColour (0.70, edgeColour.withAlpha (0.03f * level));
+        g.setGradientFill (gradient);
+        g.fillRect (0.0f, 0.0f, w, h);
+    }
+}
+
+void GlowOverlay::updateMask()
+{
+    if (maskValid && maskImage.isValid() && maskImage.getBounds() == glowImage.getBounds())
+        return;
+
+    const juce::Point<int> offset (static_cast<int> (shapeOffset.x), static_cast<int> (shapeOffset.y));
+    maskImage = buildMask (shapeImage, offset, glowImage.getWidth(), glowImage.getHeight(), featherRadius);
+    visibleArea = nonZeroAreaOf (maskImage);
+    maskValid = true;
+}
+
+juce::RectangleList<int> GlowOverlay::nonZeroAreaOf (const juce::Image& mask)
+{
+    const juce::Image::BitmapData data (mask, juce::Image::BitmapData::readOnly);
+    juce::RectangleList<int> area;
+
+    for (int y = 0; y < mask.getHeight(); ++y)
+    {
+        const auto* line = data.getLinePointer (y);
+        int runStart = -1;
+
+        for (int x = 0; x <= mask.getWidth(); ++x)
+        {
+            const bool visible = x < mask.getWidth() && line[x * data.pixelStride] != 0;
+
+            if (visible && runStart < 0)
+                runStart = x;
+
+            if (! visible && runStart >= 0)
+            {
+                area.addWithoutMerging ({ runStart, y, x - runStart, 1 });
+                runStart = -1;
+            }
+        }
+    }
+
+    area.consolidate();
+    return area;
+}
+
+//==============================================================================
+juce::Image GlowOverlay::buildMask (const juce::Image& shape, juce::Point<int> shapeOffset, int width,
+                                    int height, int featherRadius)
+{
+    juce::Image mask (juce::Image::SingleChannel, width, height, true, juce::SoftwareImageType());
+    mask.clear (mask.getBounds(), white);
+
+    if (! shape.isValid())
+        return mask;
+
+    const int shapeWidth = shape.getWidth();
+    const int shapeHeight = shape.getHeight();
+    const int radius = featherRadius;
+    const auto solid = solidPixelsOf (shape);
+    const juce::Image::BitmapData maskData (mask, juce::Image::BitmapData::readWrite);
+
+    auto maskPixel = [&] (int x, int y) -> juce::uint8* {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return nullptr;
+        return maskData.getPixelPointer (x, y);
+    };
+
+    for (int sy = 0; sy < shapeHeight; ++sy)
+        for (int sx = 0; sx < shapeWidth; ++sx)
+            if (solid[(size_t) (sy * shapeWidth + sx)])
+                if (auto* pixel = maskPixel (shapeOffset.x + sx, shapeOffset.y + sy))
+                    *pixel = 0;
+
+    // The feather value of a pixel depends only on its distance to the nearest
+    // solid pixel within the radius. Each silhouette row's horizontal distances
+    // are found once, so a pixel needs one look-up per row of the window instead
+    // of a scan of the whole (2R + 1)^2 window.
+    std::vector<std::vector<int>> distances ((size_t) shapeHeight);
+    for (int row = 0; row < shapeHeight; ++row)
+        rowDistances (solid, shapeWidth, row, radius, distances[(size_t) row]);
+
+    const int none = (radius + 1) * (radius + 1);
+
+    for (int dy = -radius; dy < shapeHeight + radius; ++dy)
+    {
+        for (int dx = -radius; dx < shapeWidth + radius; ++dx)
+        {
+            auto* pixel = maskPixel (shapeOffset.x + dx, shapeOffset.y + dy);
+
+            if (pixel == nullptr || *pixel == 0)
+                continue;
+
+            int nearestSquared = none;
+
+            for (int i = -radius; i <= radius; ++i)
+            {
+                const int row = dy + i;
+
+                if (row < 0 || row >= shapeHeight)
+                    continue;
+
+                const int across = distances[(size_t) row][(size_t) (dx + radius)];
+
+                if (across <= radius)
+                    nearestSquared = std::min (nearestSquared, across * across + i * i);
+            }
+
+            const float d = std::sqrt (static_cast<float> (nearestSquared));
+
+            if (d <= static_cast<float> (radius))
+                *pixel =
+                    static_cast<juce::uint8> (static_cast<int> ((d / static_cast<float> (radius)) * 255.0f));
+        }
+    }
+
+    return mask;
+}
+
+void GlowOverlay::applyMask (juce::Image& glow, const juce::Image& mask)
+{
+    const juce::Image::BitmapData glowData (glow, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData maskData (mask, juce::Image::BitmapData::readOnly);
+    const int width = std::min (glow.getWidth(), mask.getWidth());
+    const int height = std::min (glow.getHeight(), mask.getHeight());
+
+    for (int y = 0; y < height; ++y)
+    {
+        auto* glowLine = glowData.getLinePointer (y);
+        const auto* maskLine = maskData.getLinePointer (y);
+
+        for (int x = 0; x < width; ++x)
+        {
+            const int m = maskLine[x * maskData.pixelStride];
+
+            if (m == 255)
+                continue;
+
+            auto* pixel = reinterpret_cast<juce::PixelARGB*> (glowLine + x * glowData.pixelStride);
+
+            if (m == 0)
+            {
+                pixel->setARGB (0, 0, 0, 0);
+                continue;
+            }
+
+            // Same arithmetic as reading the unpremultiplied colour and writing it back.
+            const juce::Colour colour (pixel->getUnpremultiplied());
+            const auto alpha = static_cast<juce::uint8> (m * colour.getAlpha() / 255);
+            pixel->set (colour.withAlpha (alpha).getPixelARGB());
+        }
+    }
+}

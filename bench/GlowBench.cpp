@@ -1,0 +1,53 @@
+// The glow overlay's two costs: building the cut-out mask (once per size and
+// silhouette) and drawing one frame (every 33 ms while the window is open:
+// divide the frame time by 33.3 ms for its share of one core).
+#include "GlowOverlay.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+/** The panel body's silhouette: a 326 x 326 rounded square, as laid over the 400 x 400 window. */
+juce::Image panelSilhouette()
+{
+    juce::Image shape (juce::Image::ARGB, 326, 326, true, juce::SoftwareImageType());
+    juce::Graphics g (shape);
+    g.setColour (juce::Colours::black);
+    g.fillRoundedRectangle (0.0f, 0.0f, 326.0f, 326.0f, 36.0f);
+    return shape;
+}
+
+void BM_GlowMaskBuild (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto shape = panelSilhouette();
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (GlowOverlay::buildMask (shape, { 37, 37 }, 400, 400, 8));
+}
+
+void BM_GlowOverlayFrame (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    GlowOverlay overlay;
+    overlay.setBounds (0, 0, 400, 400);
+    overlay.setShapeImage (panelSilhouette());
+    overlay.setAudioActive (true);
+    overlay.setPointerPosition (0.8f, 0.3f);
+    for (int i = 0; i < 40; ++i)
+        overlay.timerCallback(); // both glows lit, mask built at the first paint below
+
+    juce::Image screen (juce::Image::ARGB, 400, 400, true, juce::SoftwareImageType());
+    juce::Graphics g (screen);
+    overlay.paint (g);
+
+    for (auto _ : state)
+    {
+        overlay.timerCallback();
+        overlay.paint (g);
+    }
+}
+} // namespace
+
+BENCHMARK (BM_GlowMaskBuild)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_GlowOverlayFrame)->Unit (benchmark::kMillisecond);

@@ -1,0 +1,272 @@
+#include "GlowOverlay.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr float pi = 3.1415927f;
+
+void tick (GlowOverlay& overlay, int times = 1)
+{
+    for (int i = 0; i < times; ++i)
+        overlay.timerCallback();
+}
+
+TEST (GlowOverlay, PulseRunsTwentySixTicksAndOverridesBreathing)
+{
+    GlowOverlay overlay;
+    overlay.setAudioActive (true);
+    overlay.triggerPulse();
+
+    float phase = 0.0f, level = 0.0f, breath = 0.0f;
+    for (int n = 1; n <= 26; ++n)
+    {
+        tick (overlay);
+        phase += 0.12f;
+        breath += 0.14f;
+        const float target = std::sin (phase) * 0.75f;
+        level += (level > target ? 0.25f : 0.05f) * (target - level);
+
+        ASSERT_TRUE (overlay.isPulseActive()) << n;
+        EXPECT_FLOAT_EQ (overlay.getPulsePhase(), phase) << n;
+        EXPECT_FLOAT_EQ (overlay.getCentreLevel(), level) << n;
+        EXPECT_FLOAT_EQ (overlay.getBreathPhase(), breath) << n; // still advancing underneath
+    }
+
+    // The 27th tick ends the pulse and falls back to the breathing target at once.
+    tick (overlay);
+    breath += 0.14f;
+    EXPECT_FALSE (overlay.isPulseActive());
+    EXPECT_EQ (overlay.getPulsePhase(), 0.0f);
+    const float target = 0.75f * (std::sin (breath) + 1.0f) * 0.5f;
+    EXPECT_FLOAT_EQ (overlay.getCentreLevel(), level + (level > target ? 0.25f : 0.05f) * (target - level));
+}
+
+TEST (GlowOverlay, BreathingWrapsItsPhaseAndDecaysWhenAudioStops)
+{
+    GlowOverlay overlay;
+    overlay.setAudioActive (true);
+    tick (overlay, 45); // one cycle is 2 pi / 0.14 = 44.9 ticks
+    EXPECT_GE (overlay.getBreathPhase(), 0.0f);
+    EXPECT_LT (overlay.getBreathPhase(), 0.14f);
+
+    overlay.setAudioActive (false);
+    const float phase = overlay.getBreathPhase();
+    const float before = overlay.getCentreLevel();
+    ASSERT_GT (before, 0.0f);
+    tick (overlay);
+    EXPECT_FLOAT_EQ (overlay.getCentreLevel(), before + 0.25f * (0.0f - before));
+    EXPECT_EQ (overlay.getBreathPhase(), phase); // held while audio is off
+}
+
+TEST (GlowOverlay, PointerGlowFadesInAndIgnoresSmallMoves)
+{
+    GlowOverlay overlay;
+    tick (overlay);
+    EXPECT_FLOAT_EQ (overlay.getPointerLevel(), 0.01f);
+
+    overlay.setPointerPosition (0.51f, 0.49f); // exactly 1 %: no move
+    EXPECT_EQ (overlay.getPointerPosition(), juce::Point<float> (0.5f, 0.5f));
+    overlay.setPointerPosition (0.505f, 0.52f); // one axis beyond 1 %: both move
+    EXPECT_EQ (overlay.getPointerPosition(), juce::Point<float> (0.505f, 0.52f));
+}
+
+juce::Image render (GlowOverlay& overlay, juce::Colour background = juce::Colours::transparentBlack)
+{
+    juce::Image image (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true,
+                       juce::SoftwareImageType());
+    image.clear (image.getBounds(), background);
+    juce::Graphics g (image);
+    overlay.paint (g);
+    return image;
+}
+
+TEST (GlowOverlay, DrawsNothingUntilALevelReachesOneThousandth)
+{
+    GlowOverlay overlay;
+    overlay.setBounds (0, 0, 40, 40);
+    const auto background = juce::Colour (0xff336699);
+    const auto image = render (overlay, background);
+
+    for (int y = 0; y < 40; y += 7)
+        for (int x = 0; x < 40; x += 7)
+            ASSERT_EQ (image.getPixelAt (x, y), background);
+}
+
+/** A 20 x 20 solid square: laid at (37, 37) it covers 37..56 in both directions. */
+juce::Image squareSilhouette()
+{
+    juce::Image shape (juce::Image::ARGB, 20, 20, true, juce::SoftwareImageType());
+    shape.clear (shape.getBounds(), juce::Colours::black);
+    return shape;
+}
+
+/** A blob with a hole, a notch, a thin spur and scattered single pixels, some off the mask's edge. */
+juce::Image irregularSilhouette()
+{
+    juce::Image shape (juce::Image::ARGB, 70, 60, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (shape);
+        g.setColour (juce::Colours::black.withAlpha (0.6f));
+        g.fillEllipse (5.0f, 5.0f, 50.0f, 45.0f);
+        g.setColour (juce::Colours::transparentBlack);
+        g.fillRect (25, 20, 8, 8);
+    }
+    juce::Random random (3);
+    juce::Image::BitmapData data (shape, juce::Image::BitmapData::readWrite);
+    for (int i = 0; i < 40; ++i)
+        data.setPixelColour (random.nextInt (70), random.nextInt (60), juce::Colour (0x01000000));
+    for (int x = 50; x < 70; ++x)
+        data.setPixelColour (x, 30, juce::Colours::white);
+    return shape;
+}
+
+TEST (GlowOverlay, CutsTheGlowOutAroundTheSilhouetteWithAFeather)
+{
+    GlowOverlay plain, cut;
+    for (auto* overlay : { &plain, &cut })
+    {
+        overlay->setBounds (0, 0, 100, 100);
+        overlay->triggerPulse();
+        tick (*overlay, 10);
+    }
+    cut.setShapeImage (squareSilhouette());
+
+    const auto expected = render (plain);
+    const auto actual = render (cut);
+    const auto& mask = cut.getMaskImage();
+
+    EXPECT_EQ (actual.getPixelAt (45, 45).getAlpha(), 0); // on the silhouette
+    EXPECT_EQ (mask.getPixelAt (57, 45).getAlpha(), 31);  // one pixel off its edge
+    EXPECT_EQ (mask.getPixelAt (61, 45).getAlpha(), 159); // five pixels
+    EXPECT_EQ (mask.getPixelAt (65, 45).getAlpha(), 255); // eight pixels
+    EXPECT_EQ (mask.getPixelAt (63, 63).getAlpha(), 255); // sqrt (98) beyond the radius
+    EXPECT_EQ (mask.getPixelAt (61, 61).getAlpha(), (int) (std::sqrt (50.0f) / 8.0f * 255.0f)); // diagonal
+
+    // Outside the feather band the gradient colours are exactly those of the uncut glow.
+    for (const auto point : { juce::Point<int> (5, 5), juce::Point<int> (90, 20), juce::Point<int> (50, 95) })
+        EXPECT_EQ (actual.getPixelAt (point.x, point.y), expected.getPixelAt (point.x, point.y));
+
+    // In the band the alpha is scaled by the mask.
+    const auto glowPixel = expected.getPixelAt (61, 45);
+    EXPECT_NEAR (actual.getPixelAt (61, 45).getAlpha(), 159 * glowPixel.getAlpha() / 255, 1);
+}
+
+TEST (GlowOverlay, FrameEqualsTheFullGlowCutByTheMask)
+{
+    GlowOverlay plain, cut;
+    for (auto* overlay : { &plain, &cut })
+    {
+        overlay->setBounds (0, 0, 140, 130);
+        overlay->setAudioActive (true);
+        overlay->setPointerPosition (0.3f, 0.6f);
+        tick (*overlay, 30);
+    }
+    cut.setShapeImage (irregularSilhouette());
+
+    // The straightforward way: the whole glow, then every pixel through the mask.
+    auto expected = render (plain);
+    const auto mask = GlowOverlay::buildMask (irregularSilhouette(), { 37, 37 }, 140, 130, 8);
+    GlowOverlay::applyMask (expected, mask);
+
+    const auto actual = render (cut);
+    int differences = 0;
+    for (int y = 0; y < 130; ++y)
+        for (int x = 0; x < 140; ++x)
+            differences += actual.getPixelAt (x, y) != expected.getPixelAt (x, y);
+    EXPECT_EQ (differences, 0);
+}
+
+TEST (GlowOverlay, RebuildsTheMaskAfterAResize)
+{
+    GlowOverlay overlay;
+    overlay.setBounds (0, 0, 100, 100);
+    overlay.setShapeImage (squareSilhouette());
+    overlay.triggerPulse();
+    tick (overlay, 5);
+
+    render (overlay);
+    EXPECT_EQ (overlay.getMaskImage().getBounds(), juce::Rectangle<int> (0, 0, 100, 100));
+
+    overlay.setBounds (0, 0, 120, 90);
+    render (overlay);
+    EXPECT_EQ (overlay.getMaskImage().getBounds(), juce::Rectangle<int> (0, 0, 120, 90));
+    EXPECT_EQ (overlay.getMaskImage().getPixelAt (40, 40).getAlpha(), 0); // still laid at (37, 37)
+
+    overlay.setBounds (0, 0, 0, 0); // keeps the previous buffer
+    EXPECT_EQ (overlay.getGlowImage().getBounds(), juce::Rectangle<int> (0, 0, 120, 90));
+}
+
+//==============================================================================
+/** The mask built exactly as described, pixel by pixel, over the whole (2R + 1)^2 window. */
+juce::Image referenceMask (const juce::Image& shape, juce::Point<int> offset, int width, int height,
+                           int radius)
+{
+    juce::Image mask (juce::Image::SingleChannel, width, height, true, juce::SoftwareImageType());
+    mask.clear (mask.getBounds(), juce::Colours::white);
+    juce::Image::BitmapData maskData (mask, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData shapeData (shape, juce::Image::BitmapData::readOnly);
+    const int w = shape.getWidth(), h = shape.getHeight();
+    auto inMask = [&] (int x, int y) { return x >= 0 && y >= 0 && x < width && y < height; };
+    auto solid = [&] (int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && shapeData.getPixelColour (x, y).getAlpha() > 0;
+    };
+
+    for (int sy = 0; sy < h; ++sy)
+        for (int sx = 0; sx < w; ++sx)
+            if (solid (sx, sy) && inMask (offset.x + sx, offset.y + sy))
+                maskData.setPixelColour (offset.x + sx, offset.y + sy, juce::Colours::transparentBlack);
+
+    for (int dy = -radius; dy < h + radius; ++dy)
+        for (int dx = -radius; dx < w + radius; ++dx)
+        {
+            const int mx = offset.x + dx, my = offset.y + dy;
+            if (! inMask (mx, my) || maskData.getPixelColour (mx, my).getAlpha() == 0)
+                continue;
+
+            float d = static_cast<float> (radius + 1);
+            for (int i = -radius; i <= radius; ++i)
+                for (int k = -radius; k <= radius; ++k)
+                    if (solid (dx + k, dy + i))
+                        d = std::min (d, std::sqrt (static_cast<float> (k * k + i * i)));
+
+            if (d <= static_cast<float> (radius))
+            {
+                const auto v =
+                    static_cast<juce::uint8> (static_cast<int> ((d / static_cast<float> (radius)) * 255.0f));
+                maskData.setPixelColour (mx, my, juce::Colour (v, v, v, v));
+            }
+        }
+
+    return mask;
+}
+
+TEST (GlowOverlay, FastMaskBuildEqualsTheStraightforwardOne)
+{
+    struct Case
+    {
+        juce::Image shape;
+        juce::Point<int> offset;
+        int width, height;
+    };
+
+    const Case cases[] = {
+        { irregularSilhouette(), { 37, 37 }, 120, 110 },
+        { irregularSilhouette(), { 37, 37 }, 80, 70 }, // silhouette runs off the mask
+        { squareSilhouette(), { 37, 37 }, 100, 100 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto fast = GlowOverlay::buildMask (c.shape, c.offset, c.width, c.height, 8);
+        const auto reference = referenceMask (c.shape, c.offset, c.width, c.height, 8);
+
+        int differences = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                differences += fast.getPixelAt (x, y).getAlpha() != reference.getPixelAt (x, y).getAlpha();
+
+        EXPECT_EQ (differences, 0) << c.width << " x " << c.height;
+    }
+}
+} // namespace
