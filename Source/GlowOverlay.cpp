@@ -166,36 +166,38 @@ void GlowOverlay::paintGlowInto (juce::Image& target, const juce::RectangleList<
     const auto w = static_cast<float> (target.getWidth());
     const auto h = static_cast<float> (target.getHeight());
     const float largerSide = std::max (w, h);
+    const juce::Rectangle<float> area (0.0f, 0.0f, w, h);
 
     if (centreLevel > visibleLevel)
-    {
-        const float level = centreLevel;
-        const juce::Point<float> centre (0.5f * w, 0.5f * h);
-        juce::ColourGradient gradient (white.withAlpha (level), centre, edgeColour.withAlpha (0.0f),
-                                       centre.translated (0.95f * largerSide, 0.0f), true);
-        gradient.addColour (0.10, white.withAlpha (0.85f * level));
-        gradient.addColour (0.25, midColour.withAlpha (0.6f * level));
-        gradient.addColour (0.40, midColour.withAlpha (0.35f * level));
-        gradient.addColour (0.55, edgeColour.withAlpha (0.2f * level));
-        gradient.addColour (0.70, edgeColour.withAlpha (0.1f * level));
-        gradient.addColour (1.0, edgeColour.withAlpha (0.05f * level));
-        g.setGradientFill (gradient);
-        g.fillRect (0.0f, 0.0f, w, h);
-    }
+        fillRadialGlow (g, area, { 0.5f * w, 0.5f * h }, 0.95f * largerSide, centreLevel,
+                        { { 0.10, white, 0.85f },
+                          { 0.25, midColour, 0.6f },
+                          { 0.40, midColour, 0.35f },
+                          { 0.55, edgeColour, 0.2f },
+                          { 0.70, edgeColour, 0.1f },
+                          { 1.0, edgeColour, 0.05f } });
 
     if (pointerLevel > visibleLevel)
-    {
-        const float level = pointerLevel;
-        const juce::Point<float> centre (pointerPosition.x * w, pointerPosition.y * h);
-        juce::ColourGradient gradient (white.withAlpha (level), centre, edgeColour.withAlpha (0.0f),
-                                       centre.translated (pointerGlowRadius * largerSide, 0.0f), true);
-        gradient.addColour (0.15, white.withAlpha (0.75f * level));
-        gradient.addColour (0.30, midColour.withAlpha (0.45f * level));
-        gradient.addColour (0.50, edgeColour.withAlpha (0.15f * level));
-        gradient.addColour (0.70, edgeColour.withAlpha (0.03f * level));
-        g.setGradientFill (gradient);
-        g.fillRect (0.0f, 0.0f, w, h);
-    }
+        fillRadialGlow (g, area, { pointerPosition.x * w, pointerPosition.y * h },
+                        pointerGlowRadius * largerSide, pointerLevel,
+                        { { 0.15, white, 0.75f },
+                          { 0.30, midColour, 0.45f },
+                          { 0.50, edgeColour, 0.15f },
+                          { 0.70, edgeColour, 0.03f } });
+}
+
+void GlowOverlay::fillRadialGlow (juce::Graphics& g, juce::Rectangle<float> area, juce::Point<float> centre,
+                                  float radius, float level, std::initializer_list<GlowStop> stops) const
+{
+    juce::ColourGradient gradient (white.withAlpha (level), centre, edgeColour.withAlpha (0.0f),
+                                   centre.translated (radius, 0.0f), true);
+
+    // A stop at 1.0 lands after the end colour, as the framework orders equal positions.
+    for (const auto& stop : stops)
+        gradient.addColour (stop.position, stop.colour.withAlpha (stop.alphaScale * level));
+
+    g.setGradientFill (gradient);
+    g.fillRect (area);
 }
 
 void GlowOverlay::updateMask()

@@ -47,7 +47,16 @@ public:
     static constexpr float pointerDeadZone = 0.01f;
 
 private:
+    struct GlowStop
+    {
+        double position;
+        juce::Colour colour;
+        float alphaScale; // of the glow's level
+    };
+
     void paintGlowInto (juce::Image& target, const juce::RectangleList<int>* clip) const;
+    void fillRadialGlow (juce::Graphics& g, juce::Rectangle<float> area, juce::Point<float> centre,
+                         float radius, float level, std::initializer_list<GlowStop> stops) const;
     void updateMask();
     static juce::RectangleList<int> nonZeroAreaOf (const juce::Image& mask);
 
