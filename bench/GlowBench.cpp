@@ -3,18 +3,16 @@
 // divide the frame time by 33.3 ms for its share of one core).
 #include "GlowOverlay.h"
 
+#include <BinaryData.h>
+
 #include <benchmark/benchmark.h>
 
 namespace
 {
-/** The panel body's silhouette: a 326 x 326 rounded square, as laid over the 400 x 400 window. */
+/** The panel body's 326 x 326 silhouette, as the editor hands it to the overlay. */
 juce::Image panelSilhouette()
 {
-    juce::Image shape (juce::Image::ARGB, 326, 326, true, juce::SoftwareImageType());
-    juce::Graphics g (shape);
-    g.setColour (juce::Colours::black);
-    g.fillRoundedRectangle (0.0f, 0.0f, 326.0f, 326.0f, 36.0f);
-    return shape;
+    return juce::ImageCache::getFromMemory (BinaryData::silhouette_png, BinaryData::silhouette_pngSize);
 }
 
 void BM_GlowMaskBuild (benchmark::State& state)

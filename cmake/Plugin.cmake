@@ -45,6 +45,7 @@ target_link_libraries(TORRIX
     PRIVATE
         juce::juce_audio_utils
     PUBLIC
+        TORRIXAssets
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
