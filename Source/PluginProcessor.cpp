@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "PluginEditor.h"
+
 namespace
 {
 struct ParameterSpec
@@ -83,7 +85,7 @@ bool TORRIXAudioProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* TORRIXAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TORRIXAudioProcessorEditor (*this);
 }
 
 int TORRIXAudioProcessor::getNumPrograms() { return 1; }

@@ -27,7 +27,14 @@ juce_add_plugin(TORRIX
 target_sources(TORRIX PRIVATE
     Source/PluginProcessor.cpp
     Source/GRMeter.cpp
-    Source/GlowOverlay.cpp)
+    Source/GlowOverlay.cpp
+    Source/PluginEditor.cpp)
+
+# The maker's product-list page, opened from the mark at the top of the panel.
+set(TORRIX_MAKER_PRODUCTS_URL "https://torrix-audio.example/products" CACHE STRING
+    "Address opened when the maker's mark on the panel is clicked")
+set_source_files_properties(Source/PluginEditor.cpp PROPERTIES
+    COMPILE_DEFINITIONS "TORRIX_MAKER_PRODUCTS_URL=\"${TORRIX_MAKER_PRODUCTS_URL}\"")
 
 target_include_directories(TORRIX PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/Source")
 

@@ -47,8 +47,9 @@ TEST (Artwork, SilhouetteCoversTheBodyAndNotTheCorners)
 
 TEST (Artwork, PointerMarkPointsLowerLeftBetween26And50Pixels)
 {
-    for (const auto& picture : { load (BinaryData::attack_pointer_png, BinaryData::attack_pointer_pngSize),
-                                 load (BinaryData::release_pointer_png, BinaryData::release_pointer_pngSize) })
+    for (const auto& picture :
+         { load (BinaryData::attack_pointer_png, BinaryData::attack_pointer_pngSize),
+           load (BinaryData::release_pointer_png, BinaryData::release_pointer_pngSize) })
     {
         int markPixels = 0;
         const juce::Point<float> centre (79.5f, 79.5f);

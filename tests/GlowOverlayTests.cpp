@@ -1,5 +1,7 @@
 #include "GlowOverlay.h"
 
+#include <BinaryData.h>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -254,6 +256,10 @@ TEST (GlowOverlay, FastMaskBuildEqualsTheStraightforwardOne)
         { irregularSilhouette(), { 37, 37 }, 120, 110 },
         { irregularSilhouette(), { 37, 37 }, 80, 70 }, // silhouette runs off the mask
         { squareSilhouette(), { 37, 37 }, 100, 100 },
+        { juce::ImageCache::getFromMemory (BinaryData::silhouette_png, BinaryData::silhouette_pngSize),
+          { 37, 37 },
+          400,
+          400 }, // the editor's real case
     };
 
     for (const auto& c : cases)

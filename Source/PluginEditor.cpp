@@ -1,0 +1,482 @@
+#include "PluginEditor.h"
+
+#include <BinaryData.h>
+
+#ifndef TORRIX_MAKER_PRODUCTS_URL
+#define TORRIX_MAKER_PRODUCTS_URL "https://torrix-audio.example/products"
+#endif
+
+const char* const TORRIXAudioProcessorEditor::makerProductsUrl = TORRIX_MAKER_PRODUCTS_URL;
+
+namespace
+{
+const juce::Rectangle<int> makerMarkArea { 180, 31, 40, 65 };
+
+juce::Image loadImage (const char* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
+
+juce::Font readoutFont()
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::Font (juce::FontOptions (TORRIXAudioProcessorEditor::readoutFontHeight));
+#else
+    return juce::Font (TORRIXAudioProcessorEditor::readoutFontHeight);
+#endif
+}
+
+int textWidth (const juce::Font& font, const juce::String& text)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::GlyphArrangement::getStringWidthInt (font, text);
+#else
+    return font.getStringWidth (text);
+#endif
+}
+
+juce::String readoutText (const juce::Slider& slider, const char* suffix)
+{
+    return juce::String (static_cast<float> (slider.getValue()), 1) + suffix;
+}
+} // namespace
+
+//==============================================================================
+TORRIXAudioProcessorEditor::TORRIXAudioProcessorEditor (TORRIXAudioProcessor& p)
+    : AudioProcessorEditor (p)
+    , audioProcessor (p)
+{
+    backgroundImage = loadImage (BinaryData::panel_png, BinaryData::panel_pngSize);
+    attackPointerImage = loadImage (BinaryData::attack_pointer_png, BinaryData::attack_pointer_pngSize);
+    releasePointerImage = loadImage (BinaryData::release_pointer_png, BinaryData::release_pointer_pngSize);
+    thresholdThumbImage = loadImage (BinaryData::ball_png, BinaryData::ball_pngSize);
+
+    setSize (editorSize, editorSize);
+
+    attackKnobBounds = { 150.0f, 132.0f, 100.0f, 100.0f };
+    releaseKnobBounds = { 150.0f, 212.0f, 100.0f, 100.0f };
+    thresholdTrackX = 124.0f;
+    thresholdTrackTop = 169.0f;
+    thresholdTrackBottom = 294.0f;
+
+    grMeter.setNumDots (20);
+    grMeter.setBounds (272, 158, 20, 140);
+    addAndMakeVisible (grMeter);
+
+    for (auto* slider : { &thresholdSlider, &attackSlider, &releaseSlider })
+    {
+        slider->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        addChildComponent (*slider);
+    }
+    thresholdSlider.setSliderStyle (juce::Slider::LinearVertical);
+    for (auto* knob : { &attackSlider, &releaseSlider })
+    {
+        knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
+        knob->setRotaryParameters (0.0f, 6.2831855f, false);
+    }
+
+    auto& parameters = audioProcessor.parameters;
+    thresholdAttachment = std::make_unique<SliderAttachment> (parameters, "threshold", thresholdSlider);
+    attackAttachment = std::make_unique<SliderAttachment> (parameters, "attack", attackSlider);
+    releaseAttachment = std::make_unique<SliderAttachment> (parameters, "release", releaseSlider);
+
+    // The labels only carry the read-out texts and boxes; paint() draws them.
+    for (auto* label : { &attackValueLabel, &releaseValueLabel, &thresholdValueLabel })
+    {
+        label->setFont (readoutFont());
+        label->setColour (juce::Label::textColourId, juce::Colours::transparentBlack);
+        label->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+        label->setJustificationType (juce::Justification::centred);
+        label->setInterceptsMouseClicks (false, false);
+        addAndMakeVisible (*label);
+        label->setVisible (false);
+        label->toFront (false);
+    }
+
+    glowShapeImage = loadImage (BinaryData::silhouette_png, BinaryData::silhouette_pngSize);
+
+    glowOverlay = std::make_unique<GlowOverlay>();
+    glowOverlay->setShapeImage (glowShapeImage);
+    glowOverlay->setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (*glowOverlay);
+    glowOverlay->setBounds (0, 0, editorSize, editorSize);
+    glowOverlay->toFront (false);
+    glowOverlay->triggerPulse();
+
+    // Opening sweep: start each control below its value without telling the
+    // parameters; the timer eases the controls back onto the captured values.
+    introTargetThreshold = static_cast<float> (thresholdSlider.getValue());
+    introTargetAttack = static_cast<float> (attackSlider.getValue());
+    introTargetRelease = static_cast<float> (releaseSlider.getValue());
+    thresholdSlider.setValue (introTargetThreshold - thresholdSweepOffsetDb, juce::dontSendNotification);
+    attackSlider.setValue (introTargetAttack - attackSweepOffsetMs, juce::dontSendNotification);
+    releaseSlider.setValue (introTargetRelease - releaseSweepOffsetMs, juce::dontSendNotification);
+
+    startTimer (timerIntervalMs);
+}
+
+TORRIXAudioProcessorEditor::~TORRIXAudioProcessorEditor()
+{
+    stopTimer();
+    glowOverlay.reset();
+
+    // The sliders are declared after the attachments, so they would be destroyed
+    // first; an attachment must let go of its slider while the slider still exists.
+    thresholdAttachment.reset();
+    attackAttachment.reset();
+    releaseAttachment.reset();
+
+    juce::ImageCache::releaseUnusedImages();
+}
+
+void TORRIXAudioProcessorEditor::resized()
+{
+    for (juce::Component* child :
+         { static_cast<juce::Component*> (&grMeter), static_cast<juce::Component*> (&thresholdSlider),
+           static_cast<juce::Component*> (&attackSlider), static_cast<juce::Component*> (&releaseSlider) })
+        child->setVisible (true);
+
+    if (glowOverlay != nullptr)
+    {
+        glowOverlay->setBounds (getLocalBounds());
+        glowOverlay->setVisible (true);
+        glowOverlay->toFront (false);
+    }
+}
+
+//==============================================================================
+float TORRIXAudioProcessorEditor::proportionOf (const juce::Slider& slider) const
+{
+    const auto value = static_cast<double> (static_cast<float> (slider.getValue()));
+    return static_cast<float> ((value - slider.getMinimum()) / (slider.getMaximum() - slider.getMinimum()));
+}
+
+float TORRIXAudioProcessorEditor::thumbCentreY() const
+{
+    return thresholdTrackBottom - (thresholdTrackBottom - thresholdTrackTop) * proportionOf (thresholdSlider);
+}
+
+float TORRIXAudioProcessorEditor::thumbCentreYForHover() const
+{
+    const auto value = static_cast<float> (thresholdSlider.getValue());
+    const auto minimum = static_cast<float> (thresholdSlider.getMinimum());
+    const auto maximum = static_cast<float> (thresholdSlider.getMaximum());
+    const float p = (value - minimum) / (maximum - minimum);
+    return thresholdTrackBottom - (thresholdTrackBottom - thresholdTrackTop) * p;
+}
+
+float TORRIXAudioProcessorEditor::clampToTrack (float y) const
+{
+    return y < thresholdTrackTop ? thresholdTrackTop : std::min (y, thresholdTrackBottom);
+}
+
+double TORRIXAudioProcessorEditor::thresholdForHeight (float y) const
+{
+    const double minimum = thresholdSlider.getMinimum();
+    const double maximum = thresholdSlider.getMaximum();
+    const double fromTop = static_cast<double> (clampToTrack (y) - thresholdTrackTop) /
+                           static_cast<double> (thresholdTrackBottom - thresholdTrackTop);
+    return minimum + (maximum - minimum) * (1.0 - fromTop);
+}
+
+juce::Rectangle<float> TORRIXAudioProcessorEditor::thumbArea (float centreY) const
+{
+    const float w = 0.5f * static_cast<float> (thresholdThumbImage.getWidth());
+    const float h = 0.5f * static_cast<float> (thresholdThumbImage.getHeight());
+    return { thresholdTrackX - 0.5f * w, centreY - 0.5f * h, w, h };
+}
+
+juce::Rectangle<float> TORRIXAudioProcessorEditor::thresholdGrabZone() const
+{
+    return { thresholdTrackX - 35.0f, thresholdTrackTop - 40.0f, 70.0f,
+             thresholdTrackBottom - thresholdTrackTop + 50.0f };
+}
+
+juce::Point<float> TORRIXAudioProcessorEditor::pointerFractionFor (juce::Point<float> position) const
+{
+    const auto x = static_cast<float> (juce::roundToInt (position.x)) / static_cast<float> (getWidth());
+    const auto y = static_cast<float> (juce::roundToInt (position.y)) / static_cast<float> (getHeight());
+    return { juce::jlimit (0.0f, 1.0f, x), juce::jlimit (0.0f, 1.0f, y) };
+}
+
+//==============================================================================
+void TORRIXAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::white);
+    drawPanel (g);
+
+    if (thresholdThumbImage.isValid())
+    {
+        const int w = thresholdThumbImage.getWidth();
+        const int h = thresholdThumbImage.getHeight();
+        const auto x = static_cast<int> (thresholdTrackX - 0.25f * static_cast<float> (w));
+        const auto y = static_cast<int> (thumbCentreY() - 0.25f * static_cast<float> (h));
+        g.drawImage (thresholdThumbImage, x, y, static_cast<int> (0.5f * static_cast<float> (w)),
+                     static_cast<int> (0.5f * static_cast<float> (h)), 0, 0, w, h);
+    }
+
+    drawPointer (g, attackPointerImage, attackSlider, attackKnobBounds);
+    drawPointer (g, releasePointerImage, releaseSlider, releaseKnobBounds);
+
+    if (hoverAttack)
+        drawReadout (g, attackValueLabel);
+    if (hoverRelease)
+        drawReadout (g, releaseValueLabel);
+    if (hoverThreshold)
+        drawReadout (g, thresholdValueLabel);
+}
+
+void TORRIXAudioProcessorEditor::drawPanel (juce::Graphics& g)
+{
+    if (! backgroundImage.isValid())
+    {
+        g.fillAll (juce::Colour (fallbackGroundArgb));
+        g.setColour (juce::Colours::red);
+        g.drawFittedText ("BACKGROUND PNG NOT FOUND", getLocalBounds(), juce::Justification::centred, 1);
+        return;
+    }
+
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto pixelWidth = juce::roundToInt (static_cast<float> (getWidth()) * pixelScale);
+    const auto pixelHeight = juce::roundToInt (static_cast<float> (getHeight()) * pixelScale);
+
+    if (pixelWidth <= 0 || pixelHeight <= 0)
+        return;
+
+    if (! scaledPanel.isValid() || scaledPanelPixelScale != pixelScale ||
+        scaledPanel.getWidth() != pixelWidth || scaledPanel.getHeight() != pixelHeight)
+    {
+        scaledPanel =
+            juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, true, juce::SoftwareImageType());
+        juce::Graphics panelGraphics (scaledPanel);
+        panelGraphics.addTransform (juce::AffineTransform::scale (pixelScale));
+        panelGraphics.drawImage (backgroundImage, 0, 0, getWidth(), getHeight(), 0, 0,
+                                 backgroundImage.getWidth(), backgroundImage.getHeight());
+        scaledPanelPixelScale = pixelScale;
+    }
+
+    g.drawImageTransformed (scaledPanel, juce::AffineTransform::scale (1.0f / pixelScale));
+}
+
+void TORRIXAudioProcessorEditor::drawPointer (juce::Graphics& g, const juce::Image& pointer,
+                                              const juce::Slider& slider, juce::Rectangle<float> knob) const
+{
+    if (! pointer.isValid())
+        return;
+
+    const float angle = proportionOf (slider) * knobTravelRadians + knobMinimumAngleRadians;
+    const auto centre = knob.getCentre();
+    const auto transform =
+        juce::AffineTransform::translation (-static_cast<float> (pointer.getWidth()) / 2.0f,
+                                            -static_cast<float> (pointer.getHeight()) / 2.0f)
+            .scaled (0.5f)
+            .rotated (angle)
+            .translated (centre.x, centre.y);
+    g.drawImageTransformed (pointer, transform);
+}
+
+void TORRIXAudioProcessorEditor::drawReadout (juce::Graphics& g, const juce::Label& label) const
+{
+    if (! label.isVisible())
+        return;
+
+    const auto box = label.getBounds().toFloat();
+    g.setColour (juce::Colour (readoutBoxArgb));
+    g.fillRoundedRectangle (box, readoutCornerSize);
+    g.setColour (juce::Colours::white);
+    g.setFont (readoutFont());
+    g.drawText (label.getText(), box, juce::Justification::centred, true);
+}
+
+//==============================================================================
+void TORRIXAudioProcessorEditor::timerCallback()
+{
+    const bool playing = audioProcessor.hostTransportPlaying.load (std::memory_order_relaxed);
+    grMeter.setGainReduction (playing ? audioProcessor.gainReductionDb[0].load (std::memory_order_relaxed)
+                                      : 0.0f);
+
+    placeReadouts();
+
+    if (introActive)
+        advanceSweep();
+
+    feedGlow();
+    repaint();
+}
+
+void TORRIXAudioProcessorEditor::placeReadouts()
+{
+    const auto font = readoutFont();
+
+    auto place = [&] (juce::Label& label, bool wanted, auto&& position) {
+        if (! wanted)
+        {
+            label.setVisible (false);
+            return;
+        }
+
+        const int width = textWidth (font, label.getText()) + readoutPadding;
+        label.setBounds (juce::Rectangle<int> (width, readoutHeight).withPosition (position (width)));
+        label.setVisible (true);
+    };
+
+    auto besideKnob = [this] (juce::Rectangle<float> knob, const juce::Image& pointer) {
+        return [knob, pointerHeight = static_cast<float> (pointer.getHeight())] (int width) {
+            const auto centre = knob.getCentre();
+            return juce::Point<int> (
+                static_cast<int> (centre.x - static_cast<float> (width) / 2.0f),
+                static_cast<int> (centre.y - pointerHeight / 4.0f - 20.0f - 5.0f + 16.0f));
+        };
+    };
+
+    place (attackValueLabel, hoverAttack, besideKnob (attackKnobBounds, attackPointerImage));
+    place (releaseValueLabel, hoverRelease, besideKnob (releaseKnobBounds, releasePointerImage));
+    place (thresholdValueLabel, hoverThreshold, [this] (int) {
+        const auto ballWidth = static_cast<float> (thresholdThumbImage.getWidth());
+        const auto ballHeight = static_cast<float> (thresholdThumbImage.getHeight());
+        return juce::Point<int> (static_cast<int> (thresholdTrackX + ballWidth / 4.0f - 15.0f),
+                                 static_cast<int> (thumbCentreY() - ballHeight / 4.0f - 13.0f));
+    });
+}
+
+void TORRIXAudioProcessorEditor::advanceSweep()
+{
+    ++introFrame;
+    const float remaining = static_cast<float> (introFrame) / -static_cast<float> (sweepLengthTicks) + 1.0f;
+    const float eased = 1.0f - remaining * remaining;
+
+    auto sweep = [eased] (float target, float offset) { return (target - offset) + offset * eased; };
+    thresholdSlider.setValue (sweep (introTargetThreshold, thresholdSweepOffsetDb),
+                              juce::dontSendNotification);
+    attackSlider.setValue (sweep (introTargetAttack, attackSweepOffsetMs), juce::dontSendNotification);
+    releaseSlider.setValue (sweep (introTargetRelease, releaseSweepOffsetMs), juce::dontSendNotification);
+
+    if (introFrame >= sweepLengthTicks)
+    {
+        introActive = false;
+        thresholdSlider.setValue (introTargetThreshold, juce::dontSendNotification);
+        attackSlider.setValue (introTargetAttack, juce::dontSendNotification);
+        releaseSlider.setValue (introTargetRelease, juce::dontSendNotification);
+    }
+}
+
+void TORRIXAudioProcessorEditor::feedGlow()
+{
+    if (glowOverlay == nullptr)
+        return;
+
+    glowOverlay->setAudioActive (audioProcessor.outputActive.load (std::memory_order_relaxed));
+
+    const auto screenMouse = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
+    const auto mouse = getLocalPoint (nullptr, screenMouse);
+    const auto fraction = pointerFractionFor (mouse);
+    glowOverlay->setPointerPosition (fraction.x, fraction.y);
+}
+
+//==============================================================================
+void TORRIXAudioProcessorEditor::updateReadout (juce::Label& label, const juce::Slider& slider,
+                                                const char* suffix)
+{
+    label.setText (readoutText (slider, suffix), juce::dontSendNotification);
+}
+
+void TORRIXAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
+{
+    const juce::Point<float> position (static_cast<float> (e.x), static_cast<float> (e.y));
+
+    hoverAttack = attackKnobBounds.contains (position);
+    if (hoverAttack)
+        updateReadout (attackValueLabel, attackSlider, " ms");
+
+    hoverRelease = releaseKnobBounds.contains (position);
+    if (hoverRelease)
+        updateReadout (releaseValueLabel, releaseSlider, " ms");
+
+    hoverThreshold = thumbArea (thumbCentreYForHover()).contains (position);
+    if (hoverThreshold)
+        updateReadout (thresholdValueLabel, thresholdSlider, " dB");
+
+    setMouseCursor (makerMarkArea.contains (e.x, e.y)
+                        ? juce::MouseCursor (juce::MouseCursor::PointingHandCursor)
+                        : juce::MouseCursor());
+    repaint();
+}
+
+void TORRIXAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    const auto position = e.position;
+
+    if (attackKnobBounds.contains (position))
+    {
+        draggingAttack = hoverAttack = true;
+        lastDragY = position.y;
+        updateReadout (attackValueLabel, attackSlider, " ms");
+    }
+    else if (releaseKnobBounds.contains (position))
+    {
+        draggingRelease = hoverRelease = true;
+        lastDragY = position.y;
+        updateReadout (releaseValueLabel, releaseSlider, " ms");
+    }
+    else if (thresholdGrabZone().contains (position))
+    {
+        draggingThreshold = hoverThreshold = true;
+        const float centreY = thumbCentreY();
+        lastDragY = position.y;
+
+        // Far from the ball, the ball jumps to the pointer; near it, the drag grabs it where it is.
+        if (std::abs (position.y - centreY) > thumbJumpDistance)
+        {
+            const float trackY = clampToTrack (position.y);
+            thresholdSlider.setValue (thresholdForHeight (trackY), juce::sendNotificationSync);
+            dragStartThumbY = trackY;
+        }
+        else
+        {
+            dragStartThumbY = centreY;
+        }
+
+        updateReadout (thresholdValueLabel, thresholdSlider, " dB");
+        repaint();
+    }
+}
+
+void TORRIXAudioProcessorEditor::dragKnob (juce::Slider& slider, juce::Label& label, float y)
+{
+    const float dy = lastDragY - y;
+    const auto value = static_cast<float> (slider.getValue());
+    const auto span = static_cast<float> (slider.getMaximum() - slider.getMinimum());
+    slider.setValue (value + dy * span * knobDragPerUnit, juce::sendNotificationSync);
+    lastDragY = y;
+    updateReadout (label, slider, " ms");
+    repaint();
+}
+
+void TORRIXAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
+{
+    const float y = e.position.y;
+
+    if (draggingAttack)
+    {
+        dragKnob (attackSlider, attackValueLabel, y);
+    }
+    else if (draggingRelease)
+    {
+        dragKnob (releaseSlider, releaseValueLabel, y);
+    }
+    else if (draggingThreshold)
+    {
+        // The ball keeps the offset from the pointer that it had at the press.
+        const float targetY = y - lastDragY + dragStartThumbY;
+        thresholdSlider.setValue (thresholdForHeight (targetY), juce::sendNotificationSync);
+        updateReadout (thresholdValueLabel, thresholdSlider, " dB");
+        repaint();
+    }
+}
+
+void TORRIXAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
+{
+    if (makerMarkArea.contains (e.x, e.y) && openWebPage != nullptr)
+        openWebPage (juce::URL (makerProductsUrl));
+
+    draggingAttack = draggingRelease = draggingThreshold = false;
+    hoverAttack = hoverRelease = hoverThreshold = false;
+    repaint();
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "GlowOverlay.h"
+#include "GRMeter.h"
+#include "PluginProcessor.h"
+
+#include <functional>
+
+/** TORRIX's window: a fixed 400 x 400 picture of the device panel.
+
+    The editor draws the panel, the threshold ball, the knob pointers and the
+    value read-outs itself and interprets the mouse itself. Its three sliders
+    are invisible value holders that carry the attachments to the parameters.
+    A 33 ms timer places the read-outs, plays the opening sweep, feeds the
+    meter and the glow, and repaints.
+*/
+class TORRIXAudioProcessorEditor final : public juce::AudioProcessorEditor, public juce::Timer
+{
+public:
+    explicit TORRIXAudioProcessorEditor (TORRIXAudioProcessor& processor);
+    ~TORRIXAudioProcessorEditor() override;
+
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+    /** Opens the maker's product page; replaceable so tests never start a browser. */
+    std::function<void (const juce::URL&)> openWebPage = [] (const juce::URL& url) {
+        url.launchInDefaultBrowser();
+    };
+
+    /** Pointer glow position for a point in editor coordinates: fractions of the
+        size, rounded to whole units and held inside 0..1. */
+    juce::Point<float> pointerFractionFor (juce::Point<float> editorPosition) const;
+
+    static constexpr int editorSize = 400;
+    static constexpr int timerIntervalMs = 33;
+    static constexpr int sweepLengthTicks = 15;
+    static constexpr float thresholdSweepOffsetDb = 10.5f;
+    static constexpr float attackSweepOffsetMs = 7.5000005f; // 0.15 * 50 in single precision
+    static constexpr float releaseSweepOffsetMs = 75.0f;
+    static constexpr float knobTravelRadians = 4.5378561f;         // 260 degrees
+    static constexpr float knobMinimumAngleRadians = 0.017453292f; // 1 degree
+    static constexpr float knobDragPerUnit = 0.005f;               // of the range: 200 units for all of it
+    static constexpr float thumbJumpDistance = 20.0f;
+    static constexpr float readoutFontHeight = 12.0f;
+    static constexpr int readoutHeight = 20;
+    static constexpr int readoutPadding = 12;
+    static constexpr float readoutCornerSize = 4.0f;
+    static constexpr juce::uint32 readoutBoxArgb = 0xd95a4632;
+    static constexpr juce::uint32 fallbackGroundArgb = 0xfff0ebe5;
+    static const char* const makerProductsUrl;
+
+private:
+    friend struct EditorTestAccess;
+
+    float proportionOf (const juce::Slider& slider) const;
+    float thumbCentreY() const;
+    float thumbCentreYForHover() const;
+    float clampToTrack (float y) const;
+    double thresholdForHeight (float y) const;
+    juce::Rectangle<float> thumbArea (float centreY) const;
+    juce::Rectangle<float> thresholdGrabZone() const;
+    void updateReadout (juce::Label& label, const juce::Slider& slider, const char* suffix);
+    void placeReadouts();
+    void advanceSweep();
+    void feedGlow();
+    void drawPanel (juce::Graphics& g);
+    void drawPointer (juce::Graphics& g, const juce::Image& pointer, const juce::Slider& slider,
+                      juce::Rectangle<float> knob) const;
+    void drawReadout (juce::Graphics& g, const juce::Label& label) const;
+    void dragKnob (juce::Slider& slider, juce::Label& label, float y);
+
+    TORRIXAudioProcessor& audioProcessor;
+
+    juce::Image backgroundImage;
+    juce::Image attackPointerImage;
+    juce::Image releasePointerImage;
+    juce::Image thresholdThumbImage;
+
+    juce::Rectangle<float> attackKnobBounds;
+    juce::Rectangle<float> releaseKnobBounds;
+    float thresholdTrackX = 0.0f;
+    float thresholdTrackTop = 0.0f;
+    float thresholdTrackBottom = 0.0f;
+
+    bool draggingAttack = false;
+    bool draggingRelease = false;
+    bool draggingThreshold = false;
+    float lastDragY = 0.0f;
+    float dragStartThumbY = 0.0f;
+
+    juce::Label attackValueLabel;
+    juce::Label releaseValueLabel;
+    juce::Label thresholdValueLabel;
+    bool hoverAttack = false;
+    bool hoverRelease = false;
+    bool hoverThreshold = false;
+
+    GRMeter grMeter;
+
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    std::unique_ptr<SliderAttachment> thresholdAttachment;
+    std::unique_ptr<SliderAttachment> attackAttachment;
+    std::unique_ptr<SliderAttachment> releaseAttachment;
+
+    juce::Slider thresholdSlider;
+    juce::Slider attackSlider;
+    juce::Slider releaseSlider;
+
+    std::unique_ptr<GlowOverlay> glowOverlay;
+    juce::Image glowShapeImage;
+
+    bool introActive = true;
+    int introFrame = 0;
+    float introTargetThreshold = 0.0f;
+    float introTargetAttack = 0.5f;
+    float introTargetRelease = 0.5f;
+
+    // The panel scaled to the window at the screen's pixel scale, drawn once and
+    // reused on every frame: the same pixels as scaling the 826-pixel picture anew.
+    juce::Image scaledPanel;
+    float scaledPanelPixelScale = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TORRIXAudioProcessorEditor)
+};

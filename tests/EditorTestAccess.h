@@ -1,0 +1,39 @@
+#pragma once
+
+#include "PluginEditor.h"
+
+// Reaches the editor's private state: its pictures, flags, sliders and children.
+struct EditorTestAccess
+{
+    using Editor = TORRIXAudioProcessorEditor;
+
+    static juce::Slider& slider (Editor& e, const juce::String& id)
+    {
+        return id == "threshold" ? e.thresholdSlider : (id == "attack" ? e.attackSlider : e.releaseSlider);
+    }
+
+    static juce::Label& label (Editor& e, const juce::String& id)
+    {
+        return id == "threshold" ? e.thresholdValueLabel
+                                 : (id == "attack" ? e.attackValueLabel : e.releaseValueLabel);
+    }
+
+    static std::array<bool, 3> hoverFlags (const Editor& e)
+    {
+        return { e.hoverAttack, e.hoverRelease, e.hoverThreshold };
+    }
+    static std::array<bool, 3> dragFlags (const Editor& e)
+    {
+        return { e.draggingAttack, e.draggingRelease, e.draggingThreshold };
+    }
+
+    static GRMeter& meter (Editor& e) { return e.grMeter; }
+    static GlowOverlay* overlay (Editor& e) { return e.glowOverlay.get(); }
+    static bool introActive (const Editor& e) { return e.introActive; }
+
+    static juce::Image& background (Editor& e) { return e.backgroundImage; }
+    static juce::Image& ball (Editor& e) { return e.thresholdThumbImage; }
+    static juce::Image& attackPointer (Editor& e) { return e.attackPointerImage; }
+    static juce::Image& releasePointer (Editor& e) { return e.releasePointerImage; }
+    static void forgetScaledPanel (Editor& e) { e.scaledPanel = {}; }
+};
