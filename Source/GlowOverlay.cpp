@@ -152,6 +152,15 @@ void GlowOverlay::paint (juce::Graphics& g)
     }
 
     g.setOpacity (1.0f);
+
+    // Two pixels away from any light the buffer is transparent all around, so
+    // drawing it there changes nothing: skip that part of the draw. Only at whole
+    // screen scales, where the clip stays pixel-aligned and blending is unchanged.
+    const juce::Graphics::ScopedSaveState saved (g);
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (shapeImage.isValid() && pixelScale == std::round (pixelScale))
+        g.reduceClipRegion (drawnArea);
+
     g.drawImageAt (glowImage, 0, 0);
 }
 
@@ -163,6 +172,7 @@ void GlowOverlay::paintGlowInto (juce::Image& target, const juce::RectangleList<
     // them saves most of the gradient work, and every other pixel comes out the same.
     if (clip != nullptr)
         g.reduceClipRegion (*clip);
+
     const auto w = static_cast<float> (target.getWidth());
     const auto h = static_cast<float> (target.getHeight());
     const float largerSide = std::max (w, h);
@@ -207,36 +217,72 @@ void GlowOverlay::updateMask()
 
     const juce::Point<int> offset (static_cast<int> (shapeOffset.x), static_cast<int> (shapeOffset.y));
     maskImage = buildMask (shapeImage, offset, glowImage.getWidth(), glowImage.getHeight(), featherRadius);
-    visibleArea = nonZeroAreaOf (maskImage);
+    visibleArea = areaNearLight (maskImage, 0);
+    drawnArea = areaNearLight (maskImage, 2);
     maskValid = true;
 }
 
-juce::RectangleList<int> GlowOverlay::nonZeroAreaOf (const juce::Image& mask)
+juce::RectangleList<int> GlowOverlay::areaNearLight (const juce::Image& mask, int grow)
 {
     const juce::Image::BitmapData data (mask, juce::Image::BitmapData::readOnly);
+    const int width = mask.getWidth();
+    const int height = mask.getHeight();
     juce::RectangleList<int> area;
 
-    for (int y = 0; y < mask.getHeight(); ++y)
+    std::vector<bool> columnLit ((size_t) width), rowLit ((size_t) width);
+    std::vector<juce::Range<int>> runs, previousRuns;
+    int previousStartY = 0;
+
+    auto flushRuns = [&] (int endY) {
+        for (const auto run : previousRuns)
+            area.addWithoutMerging (
+                { run.getStart(), previousStartY, run.getLength(), endY - previousStartY });
+    };
+
+    for (int y = 0; y < height; ++y)
     {
-        const auto* line = data.getLinePointer (y);
-        int runStart = -1;
-
-        for (int x = 0; x <= mask.getWidth(); ++x)
+        // A pixel is near light when any mask value within `grow` pixels of it is above 0.
+        std::fill (columnLit.begin(), columnLit.end(), false);
+        for (int row = std::max (0, y - grow); row <= std::min (height - 1, y + grow); ++row)
         {
-            const bool visible = x < mask.getWidth() && line[x * data.pixelStride] != 0;
+            const auto* line = data.getLinePointer (row);
+            for (int x = 0; x < width; ++x)
+                if (line[x * data.pixelStride] != 0)
+                    columnLit[(size_t) x] = true;
+        }
 
-            if (visible && runStart < 0)
-                runStart = x;
+        for (int x = 0; x < width; ++x)
+        {
+            bool lit = false;
+            for (int k = std::max (0, x - grow); k <= std::min (width - 1, x + grow) && ! lit; ++k)
+                lit = columnLit[(size_t) k];
+            rowLit[(size_t) x] = lit;
+        }
 
-            if (! visible && runStart >= 0)
+        runs.clear();
+        for (int x = 0; x < width;)
+        {
+            if (! rowLit[(size_t) x])
             {
-                area.addWithoutMerging ({ runStart, y, x - runStart, 1 });
-                runStart = -1;
+                ++x;
+                continue;
             }
+            const int start = x;
+            while (x < width && rowLit[(size_t) x])
+                ++x;
+            runs.emplace_back (start, x);
+        }
+
+        // Rows with the same runs share tall rectangles.
+        if (runs != previousRuns)
+        {
+            flushRuns (y);
+            previousRuns = runs;
+            previousStartY = y;
         }
     }
 
-    area.consolidate();
+    flushRuns (height);
     return area;
 }
 

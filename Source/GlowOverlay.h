@@ -58,7 +58,7 @@ private:
     void fillRadialGlow (juce::Graphics& g, juce::Rectangle<float> area, juce::Point<float> centre,
                          float radius, float level, std::initializer_list<GlowStop> stops) const;
     void updateMask();
-    static juce::RectangleList<int> nonZeroAreaOf (const juce::Image& mask);
+    static juce::RectangleList<int> areaNearLight (const juce::Image& mask, int grow);
 
     juce::Point<float> shapeOffset { 37.0f, 37.0f };
     juce::Colour edgeColour { 0xffffffff };
@@ -86,6 +86,7 @@ private:
     juce::Image maskImage;
     bool maskValid = false;
     juce::RectangleList<int> visibleArea; // where the mask is above 0, found with the mask
+    juce::RectangleList<int> drawnArea;   // the same grown by two pixels
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlowOverlay)
 };

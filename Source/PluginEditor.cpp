@@ -237,8 +237,13 @@ void TORRIXAudioProcessorEditor::drawPanel (juce::Graphics& g)
     const auto pixelWidth = juce::roundToInt (static_cast<float> (getWidth()) * pixelScale);
     const auto pixelHeight = juce::roundToInt (static_cast<float> (getHeight()) * pixelScale);
 
-    if (pixelWidth <= 0 || pixelHeight <= 0)
+    // The cached copy lands exactly on the screen's pixels only at whole scales.
+    if (pixelScale != std::round (pixelScale) || pixelWidth <= 0 || pixelHeight <= 0)
+    {
+        g.drawImage (backgroundImage, 0, 0, getWidth(), getHeight(), 0, 0, backgroundImage.getWidth(),
+                     backgroundImage.getHeight());
         return;
+    }
 
     if (! scaledPanel.isValid() || scaledPanelPixelScale != pixelScale ||
         scaledPanel.getWidth() != pixelWidth || scaledPanel.getHeight() != pixelHeight)

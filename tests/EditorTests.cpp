@@ -288,7 +288,7 @@ TEST_F (EditorFixture, CachedPanelDrawsTheSamePixelsAsScalingEachFrame)
     finishSweep();
     Access::overlay (*editor)->setVisible (false);
 
-    for (const float scale : { 1.0f, 2.0f })
+    for (const float scale : { 1.0f, 2.0f, 1.5f })
     {
         const auto cached = renderEditor (*editor, scale);
 

@@ -154,7 +154,7 @@ TEST (GlowOverlay, CutsTheGlowOutAroundTheSilhouetteWithAFeather)
     EXPECT_NEAR (actual.getPixelAt (61, 45).getAlpha(), 159 * glowPixel.getAlpha() / 255, 1);
 }
 
-TEST (GlowOverlay, FrameEqualsTheFullGlowCutByTheMask)
+TEST (GlowOverlay, FrameEqualsTheFullGlowCutByTheMaskAtEveryScale)
 {
     GlowOverlay plain, cut;
     for (auto* overlay : { &plain, &cut })
@@ -166,17 +166,33 @@ TEST (GlowOverlay, FrameEqualsTheFullGlowCutByTheMask)
     }
     cut.setShapeImage (irregularSilhouette());
 
-    // The straightforward way: the whole glow, then every pixel through the mask.
-    auto expected = render (plain);
+    // The straightforward way: the whole glow, every pixel through the mask, one whole draw.
+    auto glow = render (plain);
     const auto mask = GlowOverlay::buildMask (irregularSilhouette(), { 37, 37 }, 140, 130, 8);
-    GlowOverlay::applyMask (expected, mask);
+    GlowOverlay::applyMask (glow, mask);
 
-    const auto actual = render (cut);
-    int differences = 0;
-    for (int y = 0; y < 130; ++y)
-        for (int x = 0; x < 140; ++x)
-            differences += actual.getPixelAt (x, y) != expected.getPixelAt (x, y);
-    EXPECT_EQ (differences, 0);
+    for (const float scale : { 1.0f, 2.0f, 1.5f })
+    {
+        const auto background = juce::Colour (0xff402818);
+        auto screenWith = [&] (auto&& draw) {
+            juce::Image screen (juce::Image::ARGB, juce::roundToInt (140 * scale),
+                                juce::roundToInt (130 * scale), true, juce::SoftwareImageType());
+            screen.clear (screen.getBounds(), background);
+            juce::Graphics g (screen);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            draw (g);
+            return screen;
+        };
+
+        const auto expected = screenWith ([&] (juce::Graphics& g) { g.drawImageAt (glow, 0, 0); });
+        const auto actual = screenWith ([&] (juce::Graphics& g) { cut.paint (g); });
+
+        int differences = 0;
+        for (int y = 0; y < expected.getHeight(); ++y)
+            for (int x = 0; x < expected.getWidth(); ++x)
+                differences += actual.getPixelAt (x, y) != expected.getPixelAt (x, y);
+        EXPECT_EQ (differences, 0) << "scale " << scale;
+    }
 }
 
 TEST (GlowOverlay, RebuildsTheMaskAfterAResize)
