@@ -1,0 +1,84 @@
+// Renders TORRIX's window to a PNG, as it looks in a host: the opening sweep
+// done, audio passing, the glow lit and the mouse over the attack knob.
+//
+//   torrix-editor-snapshot OUT.png [SCALE]
+#include "PluginEditor.h"
+
+#include <iostream>
+
+namespace
+{
+juce::MouseEvent mouseAt (juce::Component& editor, float x, float y)
+{
+    const juce::Point<float> position (x, y);
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, {}, 0.0f, 0.0f,
+                             0.0f, 0.0f, 0.0f, &editor, &editor, now, position, now, 1, false);
+}
+
+GlowOverlay* findOverlay (juce::Component& editor)
+{
+    for (auto* child : editor.getChildren())
+        if (auto* overlay = dynamic_cast<GlowOverlay*> (child))
+            return overlay;
+    return nullptr;
+}
+
+void setParameter (TORRIXAudioProcessor& processor, const char* id, float value)
+{
+    auto* parameter = processor.parameters.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::cerr << "usage: torrix-editor-snapshot OUT.png [SCALE]\n";
+        return 2;
+    }
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const juce::File output (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+    const float scale = argc > 2 ? juce::jlimit (1.0f, 4.0f, (float) std::atof (argv[2])) : 2.0f;
+
+    TORRIXAudioProcessor processor;
+    setParameter (processor, "threshold", -52.0f);
+    setParameter (processor, "attack", 12.0f);
+    setParameter (processor, "release", 180.0f);
+    processor.outputActive.store (true);
+    processor.hostTransportPlaying.store (true);
+    processor.gainReductionDb[0].store (7.5f);
+
+    TORRIXAudioProcessorEditor editor (processor);
+
+    for (int tick = 0; tick < 30; ++tick)
+    {
+        editor.timerCallback();
+        if (auto* overlay = findOverlay (editor))
+            overlay->timerCallback();
+    }
+    editor.mouseMove (mouseAt (editor, 205.0f, 170.0f));
+    editor.timerCallback();
+
+    for (auto* child : editor.getChildren())
+        if (auto* meter = dynamic_cast<GRMeter*> (child))
+            for (int i = 0; i < 10; ++i)
+                meter->timerCallback();
+
+    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, scale);
+    output.deleteFile();
+    juce::FileOutputStream stream (output);
+    juce::PNGImageFormat png;
+
+    if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+    {
+        std::cerr << "torrix-editor-snapshot: cannot write " << output.getFullPathName() << "\n";
+        return 1;
+    }
+
+    std::cout << "Wrote " << output.getFullPathName() << " (" << image.getWidth() << " x "
+              << image.getHeight() << ")\n";
+    return 0;
+}
