@@ -1,0 +1,38 @@
+# Tests that load the built VST3 and LV2 bundles through JUCE's plug-in hosting.
+# Hosting code must not ship inside the plug-in, so this host compiles its own
+# copy of the JUCE modules (with hosting on) together with our processor sources,
+# against which the loaded bundles are compared.
+add_executable(TORRIXHostTests
+    tests/TestMain.cpp
+    tests/host/HostTests.cpp
+    Source/PluginProcessor.cpp
+    Source/PluginEditor.cpp
+    Source/GRMeter.cpp
+    Source/GlowOverlay.cpp)
+
+target_include_directories(TORRIXHostTests PRIVATE Source tests)
+target_compile_definitions(TORRIXHostTests PRIVATE
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LV2=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_MODAL_LOOPS_PERMITTED=0
+    TORRIX_VST3_PATH="$<TARGET_FILE_DIR:TORRIX_VST3>/../.."
+    TORRIX_LV2_URI="${TORRIX_LV2_URI}"
+    TORRIX_LV2_SEARCH_PATH="$<TARGET_FILE_DIR:TORRIX_LV2>/..")
+
+target_link_libraries(TORRIXHostTests PRIVATE
+    juce::juce_audio_utils
+    TORRIXAssets
+    GTest::gtest
+    juce::juce_recommended_config_flags)
+
+if(TARGET PkgConfig::TORRIX_SYSTEM_CODECS)
+    target_link_libraries(TORRIXHostTests PRIVATE PkgConfig::TORRIX_SYSTEM_CODECS)
+endif()
+
+add_dependencies(TORRIXHostTests TORRIX_VST3 TORRIX_LV2)
+
+gtest_discover_tests(TORRIXHostTests
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS host)

@@ -1,0 +1,206 @@
+// TORRIX's built VST3 and LV2 bundles, loaded through JUCE's own plug-in hosting
+// as a DAW would load them, checked against the processor run in-process.
+#include "PluginProcessor.h"
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using testing_helpers::burstsOverNoiseFloor;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+struct Format
+{
+    const char* name;
+    std::function<std::unique_ptr<juce::AudioPluginFormat>()> create;
+    juce::String fileOrIdentifier;
+    juce::String searchPath;
+};
+
+std::vector<Format> formats()
+{
+    return {
+        { "VST3",
+          [] { return std::make_unique<juce::VST3PluginFormat>(); },
+          juce::File (TORRIX_VST3_PATH).getFullPathName(),
+          {} },
+        { "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); }, TORRIX_LV2_URI,
+          juce::File (TORRIX_LV2_SEARCH_PATH).getFullPathName() },
+    };
+}
+
+std::unique_ptr<juce::AudioPluginInstance> load (const Format& format)
+{
+    auto pluginFormat = format.create();
+
+    if (format.searchPath.isNotEmpty())
+        pluginFormat->searchPathsForPlugins (juce::FileSearchPath (format.searchPath), false, false);
+
+    juce::OwnedArray<juce::PluginDescription> types;
+    pluginFormat->findAllTypesForFile (types, format.fileOrIdentifier);
+    if (types.isEmpty())
+        return nullptr;
+
+    juce::String error;
+    auto instance = pluginFormat->createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    return instance;
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& name)
+{
+    for (auto* parameter : processor.getParameters())
+        if (parameter->getName (100) == name)
+            return parameter;
+    return nullptr;
+}
+
+/** Sets a parameter by its real value through the host-side parameter object. */
+void setReal (juce::AudioProcessor& processor, const juce::String& name, float value, float minimum,
+              float maximum)
+{
+    auto* parameter = findParameter (processor, name);
+    ASSERT_NE (parameter, nullptr) << name;
+    parameter->setValueNotifyingHost ((value - minimum) / (maximum - minimum));
+}
+
+void setAll (juce::AudioProcessor& processor, float threshold, float attack, float release)
+{
+    setReal (processor, "Threshold", threshold, -80.0f, -10.0f);
+    setReal (processor, "Attack", attack, 0.1f, 50.0f);
+    setReal (processor, "Release", release, 5.0f, 500.0f);
+}
+
+juce::AudioBuffer<float> processed (juce::AudioProcessor& processor, const juce::AudioBuffer<float>& input)
+{
+    juce::AudioBuffer<float> output (input);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < output.getNumSamples(); start += blockSize)
+    {
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start,
+                                        std::min (blockSize, output.getNumSamples() - start));
+        processor.processBlock (block, midi);
+    }
+
+    return output;
+}
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float largest = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            largest = std::max (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+    return largest;
+}
+
+void runOneBlock (juce::AudioProcessor& processor)
+{
+    processor.prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> block (2, blockSize);
+    block.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+}
+
+struct HostedPlugin : ::testing::TestWithParam<Format>
+{};
+
+TEST_P (HostedPlugin, PresentsItselfAsAStereoGateWithThreeParameters)
+{
+    auto plugin = load (GetParam());
+    ASSERT_NE (plugin, nullptr);
+
+    EXPECT_EQ (plugin->getName(), "TORRIX");
+    EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (plugin->getLatencySamples(), 0);
+    EXPECT_EQ (plugin->getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (plugin->acceptsMidi());
+    EXPECT_FALSE (plugin->producesMidi());
+
+    struct Expected
+    {
+        const char* name;
+        float defaultNormalised;
+    };
+
+    for (const auto& e : { Expected { "Threshold", 12.0f / 70.0f }, Expected { "Attack", 25.9f / 49.9f },
+                           Expected { "Release", 195.0f / 495.0f } })
+    {
+        auto* parameter = findParameter (*plugin, e.name);
+        ASSERT_NE (parameter, nullptr) << e.name;
+        EXPECT_NEAR (parameter->getValue(), e.defaultNormalised, 1.0e-5f) << e.name;
+        EXPECT_TRUE (parameter->isAutomatable()) << e.name;
+    }
+}
+
+TEST_P (HostedPlugin, GatesExactlyLikeTheProcessorInProcess)
+{
+    auto plugin = load (GetParam());
+    ASSERT_NE (plugin, nullptr);
+    TORRIXAudioProcessor reference;
+
+    for (auto* processor : { static_cast<juce::AudioProcessor*> (plugin.get()),
+                             static_cast<juce::AudioProcessor*> (&reference) })
+    {
+        processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor->prepareToPlay (sampleRate, blockSize);
+    }
+
+    const auto input = burstsOverNoiseFloor (48000, sampleRate);
+
+    // At the defaults, then at other settings.
+    EXPECT_EQ (largestDifference (processed (*plugin, input), processed (reference, input)), 0.0f);
+
+    setAll (*plugin, -40.0f, 1.0f, 20.0f);
+    setAll (reference, -40.0f, 1.0f, 20.0f);
+    const auto hostedOutput = processed (*plugin, input);
+    const auto referenceOutput = processed (reference, input);
+    EXPECT_EQ (largestDifference (hostedOutput, referenceOutput), 0.0f);
+    // Between bursts (each 4000 samples in a 12000-sample period) the gate has closed.
+    EXPECT_LT (hostedOutput.getMagnitude (0, 46500, 1400), input.getMagnitude (0, 46500, 1400) * 0.1f);
+
+    plugin->releaseResources();
+}
+
+TEST_P (HostedPlugin, StateSavedByTheHostRestoresIntoANewInstance)
+{
+    auto first = load (GetParam());
+    ASSERT_NE (first, nullptr);
+    setAll (*first, -33.3f, 4.4f, 321.0f);
+    runOneBlock (*first); // an LV2 plug-in receives parameter changes in its run
+
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    auto second = load (GetParam());
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (state.getData(), (int) state.getSize());
+
+    runOneBlock (*second); // and reports restored values to its host from its next run
+
+    for (const auto* name : { "Threshold", "Attack", "Release" })
+        EXPECT_NEAR (findParameter (*second, name)->getValue(), findParameter (*first, name)->getValue(),
+                     1.0e-6f)
+            << name;
+    EXPECT_NEAR (findParameter (*second, "Threshold")->getValue(), (80.0f - 33.3f) / 70.0f, 1.0e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::ValuesIn (formats()),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (HostedVST3, ShowsValueTextsFromThePlugin)
+{
+    auto plugin = load (formats()[0]);
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (findParameter (*plugin, "Threshold")->getCurrentValueAsText(), "-68.0 dB");
+    EXPECT_EQ (findParameter (*plugin, "Attack")->getCurrentValueAsText(), "26.0 ms");
+    EXPECT_EQ (findParameter (*plugin, "Release")->getCurrentValueAsText(), "200.0 ms");
+}
+} // namespace
