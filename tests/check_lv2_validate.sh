@@ -7,9 +7,14 @@ set -euo pipefail
 bundle="$1"
 report="$(lv2_validate "$bundle"/*.ttl 2>&1 || true)"
 
-# Each error is a headline followed by its triple, separated by blank lines.
+# Each error is an "error:" headline followed by the indented lines of its triple.
 known='doap#maintainer|doap#release|ui#noUserResize|options#interface|torrix:Program'
-unexpected="$(awk -v RS= -v known="$known" '/^error/ && $0 !~ known { print; print "" }' <<< "$report")"
+unexpected="$(awk -v known="$known" '
+    function flush() { if (block != "" && block !~ known) print block; block = "" }
+    /^error:/ { flush(); block = $0; next }
+    /^[^ \t]/ { flush(); next }
+    block != "" { block = block "\n" $0 }
+    END { flush() }' <<< "$report")"
 
 if [ -n "$unexpected" ]; then
     echo "lv2_validate reports errors from our settings:"
