@@ -10,7 +10,7 @@ packages=(
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libgl-dev
     libgtest-dev libbenchmark-dev
-    xvfb xauth lilv-utils sordi librsvg2-bin imagemagick sox
+    xvfb xauth lilv-utils sordi librsvg2-bin imagemagick sox espeak-ng
 )
 
 missing=()

@@ -14,3 +14,6 @@ echo "TORRIX is built:"
 echo "  VST3       $artefacts/VST3/TORRIX.vst3"
 echo "  LV2        $artefacts/LV2/TORRIX.lv2"
 echo "  Standalone $artefacts/Standalone/TORRIX"
+echo
+
+"$root/scripts/demo.sh"

@@ -126,10 +126,14 @@ TEST_F (EditorFixture, SweepEasesOntoTheTargetsOnTheFifteenthTick)
         EXPECT_FLOAT_EQ (value ("release"), 200.0f) << tick;
 
         if (tick == 1)
+        {
             EXPECT_NEAR (releaseSlider.getValue(), 125.0 + 75.0 * (1.0 - (14.0 / 15.0) * (14.0 / 15.0)),
                          0.051);
+        }
         if (tick == 14)
+        {
             EXPECT_LT (releaseSlider.getValue(), 200.0);
+        }
     }
 
     EXPECT_FALSE (Access::introActive (*editor));

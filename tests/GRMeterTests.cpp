@@ -50,7 +50,9 @@ TEST (GRMeter, ClosedGateWithTransportStoppedGoesDarkInNineTicks)
         if (meter.stepDisplay())
             lastRepaint = tick;
         if (tick == 9)
+        {
             EXPECT_LT (meter.getDisplayDb() / GRMeter::fullScaleDb * 20.0f, 0.1f); // every dot below "dim"
+        }
     }
     EXPECT_EQ (lastRepaint, 12);
 }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+/** A picture of one gated file: the input and output waveforms, their levels
+    in dB against the threshold, and the gain reduction over time. */
+class GatePlot
+{
+public:
+    /** Records one processed block (channel 0 before and after the gate). */
+    void addBlock (const float* input, const float* output, int numSamples, float gainReductionDb);
+
+    juce::Image draw (int width, int height, float thresholdDb, const juce::String& title) const;
+    bool writePng (const juce::File& file, float thresholdDb, const juce::String& title) const;
+
+private:
+    struct Block
+    {
+        float inputMin, inputMax, outputMin, outputMax, gainReductionDb;
+    };
+
+    std::vector<Block> blocks;
+};

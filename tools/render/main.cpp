@@ -1,0 +1,159 @@
+// torrix-render: gates audio files with the TORRIX processor, as a host would
+// with the same settings and block size.
+#include "FileRenderer.h"
+#include "PluginProcessor.h"
+#include "RenderOptions.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <iostream>
+#include <mutex>
+#include <unistd.h>
+
+namespace
+{
+void complain (const juce::String& message) { std::cerr << "torrix-render: " << message << std::endl; }
+
+struct ParameterChoice
+{
+    const char* id;
+    const char* option;
+    const char* unit;
+    std::optional<float> value;
+};
+
+/** Sets the parameters through the real parameter objects, so values are rounded
+    and clamped exactly as a host's would be; says so when a value was clamped. */
+bool applyParameters (TORRIXAudioProcessor& processor, const RenderOptions& options)
+{
+    if (options.stateFile != juce::File())
+    {
+        juce::MemoryBlock blob;
+        if (! options.stateFile.loadFileAsData (blob))
+        {
+            complain (options.stateFile.getFullPathName() + ": cannot read the state file");
+            return false;
+        }
+
+        // A blob the plug-in would not accept changes nothing there either; say so here.
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+        if (xml == nullptr || ! xml->hasTagName (processor.parameters.state.getType()))
+        {
+            complain (options.stateFile.getFullPathName() + ": not a TORRIX state file");
+            return false;
+        }
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    }
+
+    for (const auto& choice : { ParameterChoice { "threshold", "--threshold", " dB", options.thresholdDb },
+                                ParameterChoice { "attack", "--attack", " ms", options.attackMs },
+                                ParameterChoice { "release", "--release", " ms", options.releaseMs } })
+    {
+        if (! choice.value)
+            continue;
+
+        auto* parameter =
+            dynamic_cast<juce::AudioParameterFloat*> (processor.parameters.getParameter (choice.id));
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (*choice.value));
+
+        const auto& range = parameter->range;
+        if (*choice.value < range.start || *choice.value > range.end)
+            complain (juce::String (choice.option) + " " + juce::String (*choice.value) + " is outside " +
+                      juce::String (range.start, 1) + ".." + juce::String (range.end, 1) + choice.unit +
+                      "; using " + parameter->getCurrentValueAsText());
+    }
+
+    return true;
+}
+
+/** A one-line progress bar on stderr, for a terminal. */
+void showProgress (const juce::String& name, double fraction)
+{
+    constexpr int width = 30;
+    const int filled = juce::roundToInt (fraction * width);
+    std::cerr << "\r" << name << " [" << std::string ((size_t) filled, '#')
+              << std::string ((size_t) (width - filled), '.') << "] " << juce::roundToInt (fraction * 100.0)
+              << "%" << std::flush;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    juce::String error;
+    const auto options = RenderOptions::parse (arguments, error);
+
+    if (error == "help")
+    {
+        std::cout << RenderOptions::usage() << std::endl;
+        return 0;
+    }
+    if (error.isNotEmpty())
+    {
+        complain (error);
+        std::cerr << RenderOptions::usage() << std::endl;
+        return 2;
+    }
+
+    // Fonts and images for the plots need JUCE's GUI side initialised.
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    TORRIXAudioProcessor settings;
+    if (! applyParameters (settings, options))
+        return 2;
+
+    // Every file's processor starts from the same blob: the settings exactly as chosen.
+    juce::MemoryBlock stateBlob;
+    settings.getStateInformation (stateBlob);
+    const float thresholdDb = settings.parameters.getRawParameterValue ("threshold")->load();
+
+    if (options.saveStateFile != juce::File() &&
+        ! options.saveStateFile.replaceWithData (stateBlob.getData(), stateBlob.getSize()))
+    {
+        complain (options.saveStateFile.getFullPathName() + ": cannot write the state file");
+        return 1;
+    }
+
+    const FileRenderer renderer (options, stateBlob, thresholdDb);
+    const int jobs = options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus();
+    const bool showBars = isatty (STDERR_FILENO) && (jobs == 1 || options.inputs.size() == 1);
+
+    std::mutex outputLock;
+    std::atomic<int> failures { 0 };
+    juce::ThreadPool pool (std::max (1, std::min (jobs, options.inputs.size())));
+
+    for (const auto& input : options.inputs)
+    {
+        pool.addJob ([&, input] {
+            double lastShown = -1.0;
+            auto progress = [&] (double fraction) {
+                if (! showBars || fraction - lastShown < 0.01)
+                    return;
+                lastShown = fraction;
+                const std::lock_guard<std::mutex> lock (outputLock);
+                showProgress (input.getFileName(), fraction);
+            };
+
+            const auto result = renderer.render (input, progress);
+
+            const std::lock_guard<std::mutex> lock (outputLock);
+            if (showBars && lastShown >= 0.0)
+                std::cerr << "\r" << std::string (70, ' ') << "\r";
+            if (result.ok)
+                std::cerr << result.message << std::endl;
+            else
+            {
+                complain (result.message);
+                ++failures;
+            }
+        });
+    }
+
+    while (pool.getNumJobs() > 0)
+        juce::Thread::sleep (5);
+
+    return failures > 0 ? 1 : 0;
+}
