@@ -193,7 +193,7 @@ TEST_P (HostedPlugin, StateSavedByTheHostRestoresIntoANewInstance)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::ValuesIn (formats()),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& format) { return std::string (format.param.name); });
 
 TEST (HostedVST3, ShowsValueTextsFromThePlugin)
 {
