@@ -322,7 +322,7 @@ void TORRIXAudioProcessorEditor::placeReadouts()
         label.setVisible (true);
     };
 
-    auto besideKnob = [this] (juce::Rectangle<float> knob, const juce::Image& pointer) {
+    auto besideKnob = [] (juce::Rectangle<float> knob, const juce::Image& pointer) {
         return [knob, pointerHeight = static_cast<float> (pointer.getHeight())] (int width) {
             const auto centre = knob.getCentre();
             return juce::Point<int> (

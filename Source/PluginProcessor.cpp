@@ -2,6 +2,9 @@
 
 #include "PluginEditor.h"
 
+#include <cstring>
+#include <string_view>
+
 namespace
 {
 struct ParameterSpec
@@ -44,6 +47,36 @@ float rmsOf (const float* samples, int numSamples)
 
     // An empty block gives 0 / 0: NaN, which counts as no activity.
     return std::sqrt (sumOfSquares / static_cast<float> (numSamples));
+}
+
+/** The framing of a saved state (magic number, length, text) holds, the text is
+    valid UTF-8 and has no processing instruction after the XML declaration.
+    The framework's XML reader walks past the end of its buffer on malformed
+    UTF-8 and never returns from a processing instruction inside an element, so
+    such blobs must never reach it; no saved state of ours contains either. */
+bool isReadableStateBlob (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356; // "VC2!"
+    constexpr int headerBytes = 8;
+
+    if (data == nullptr || sizeInBytes <= headerBytes)
+        return false;
+
+    const auto* bytes = static_cast<const char*> (data);
+    const auto declaredLength = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != magic || declaredLength <= 0)
+        return false;
+
+    const int textLength = std::min (declaredLength, sizeInBytes - headerBytes);
+    if (! juce::CharPointer_UTF8::isValidString (bytes + headerBytes, textLength))
+        return false;
+
+    // The text ends at the first zero byte, as the framework reads it.
+    const std::string_view text (bytes + headerBytes, strnlen (bytes + headerBytes, (size_t) textLength));
+    const auto firstInstruction = text.find ("<?");
+    return firstInstruction == std::string_view::npos ||
+           text.find ("<?", firstInstruction + 2) == std::string_view::npos;
 }
 } // namespace
 
@@ -111,7 +144,7 @@ void TORRIXAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TORRIXAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    if (! isReadableStateBlob (data, sizeInBytes))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);

@@ -19,8 +19,12 @@ set(TORRIX_AUSHIM_EXPORTS "${CMAKE_CURRENT_BINARY_DIR}/TORRIX_AUShim.exports")
 file(WRITE "${TORRIX_AUSHIM_EXPORTS}" "{ global: TORRIXAUFactory; JuceAUFactory; local: *; };\n")
 target_link_options(TORRIX_AUShim PRIVATE
     "LINKER:--version-script=${TORRIX_AUSHIM_EXPORTS}"
-    "LINKER:--exclude-libs,ALL"
-    "LINKER:--no-undefined")
+    "LINKER:--exclude-libs,ALL")
+
+# A sanitizer's runtime comes with the program that loads the module, not the module.
+if(NOT TORRIX_SANITIZERS AND NOT TORRIX_FUZZ)
+    target_link_options(TORRIX_AUShim PRIVATE "LINKER:--no-undefined")
+endif()
 
 set_target_properties(TORRIX_AUShim PROPERTIES
     PREFIX ""

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test.
+# Builds everything and runs every test: unit, host, soak, then the sanitizer,
+# fuzzing and thread-sanitizer runs. --quick stops after the first build's tests.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -7,3 +8,7 @@ build_dir="${TORRIX_BUILD_DIR:-$root/build}"
 
 "$root/scripts/build.sh"
 ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j 2
+
+if [ "${1:-}" != "--quick" ]; then
+    "$root/scripts/test-sanitizers.sh"
+fi

@@ -314,7 +314,7 @@ TEST_F (EditorFixture, CachedPanelDrawsTheSamePixelsAsScalingEachFrame)
             for (int y = area.getY(); y < area.getBottom(); ++y)
                 for (int x = area.getX(); x < area.getRight(); ++x)
                 {
-                    const int px = (int) (x * scale), py = (int) (y * scale);
+                    const auto px = (int) (static_cast<float> (x) * scale), py = (int) (static_cast<float> (y) * scale);
                     differences += cached.getPixelAt (px, py) != direct.getPixelAt (px, py);
                 }
         EXPECT_EQ (differences, 0) << "scale " << scale;

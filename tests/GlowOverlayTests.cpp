@@ -6,8 +6,6 @@
 
 namespace
 {
-constexpr float pi = 3.1415927f;
-
 void tick (GlowOverlay& overlay, int times = 1)
 {
     for (int i = 0; i < times; ++i)

@@ -153,6 +153,20 @@ juce::MemoryBlock rawBlob (const char* magic, juce::int32 length, const juce::St
     return block;
 }
 
+/** A header whose encoding name runs into bytes that are not UTF-8. */
+juce::MemoryBlock invalidUtf8Blob()
+{
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-" + std::string (60, '\xff') + "\"?> <TorrixParameters>";
+
+    juce::MemoryBlock block;
+    block.append ("VC2!", 4);
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
+    block.append (&length, 4);
+    block.append (text.data(), text.size());
+    return block;
+}
+
 struct Expected
 {
     float threshold;
@@ -187,6 +201,10 @@ TEST (State, RestoreKeepsGoodValuesAndIgnoresBadBlobs)
         { "zero length field", rawBlob ("VC2!", 0, fullState), unchanged },
         { "negative length field", rawBlob ("VC2!", -5, fullState), unchanged },
         { "not xml", rawBlob ("VC2!", 20, "this is no xml at all"), unchanged },
+        { "malformed UTF-8 (the XML reader would overrun its buffer)", invalidUtf8Blob(), unchanged },
+        { "processing instruction inside an element (the XML reader would never return)",
+          rawBlob ("VC2!", 200, "<?xml version=\"1.0\"?> <TorrixParameters><?x?>text</TorrixParameters>"),
+          unchanged },
         { "text cut off mid-document", cutShort, unchanged },
         { "wrong root", blobWithXml ("<OtherPlugin><PARAM id=\"threshold\" value=\"-30\"/></OtherPlugin>"),
           unchanged },

@@ -1,8 +1,6 @@
 #include "AudioUnitShim.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+#include <juce_audio_processors/juce_audio_processors.h> // declares createPluginFilter()
 
 namespace
 {

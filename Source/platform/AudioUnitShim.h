@@ -52,6 +52,10 @@ struct TorrixPlugInInterface
 
 typedef TorrixPlugInInterface* (*TorrixFactoryProc) (const TorrixComponentDescription* description);
 
+/** The module's two entry points; identical, as a component manager may call either. */
+TorrixPlugInInterface* TORRIXAUFactory (const TorrixComponentDescription* description);
+TorrixPlugInInterface* JuceAUFactory (const TorrixComponentDescription* description);
+
 enum : std::int16_t
 {
     torrixSelectInitialize = 1,

@@ -18,6 +18,9 @@ bool isLegal (const juce::AudioParameterFloat& parameter, float value)
 }
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize (int*, char***);
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     juceInitialiser = new juce::ScopedJuceInitialiser_GUI();

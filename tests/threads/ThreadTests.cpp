@@ -30,7 +30,14 @@ void* allocate (std::size_t size)
 }
 } // namespace
 
-// Every allocation in the process passes through here; only the audio thread's are counted.
+// Every allocation in the process passes through here; only the audio thread's
+// are counted. The sized forms are declared first because not every compiler
+// declares them.
+#if ! __cpp_sized_deallocation
+void operator delete (void* memory, std::size_t) noexcept;
+void operator delete[] (void* memory, std::size_t) noexcept;
+#endif
+
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
@@ -44,10 +51,7 @@ void* operator new (std::size_t size, const std::nothrow_t&) noexcept
         return nullptr;
     }
 }
-void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept
-{
-    return operator new (size, tag);
-}
+void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
 void operator delete (void* memory) noexcept { std::free (memory); }
 void operator delete[] (void* memory) noexcept { std::free (memory); }
 void operator delete (void* memory, std::size_t) noexcept { std::free (memory); }
