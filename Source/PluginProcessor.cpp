@@ -49,11 +49,41 @@ float rmsOf (const float* samples, int numSamples)
     return std::sqrt (sumOfSquares / static_cast<float> (numSamples));
 }
 
-/** The framing of a saved state (magic number, length, text) holds, the text is
-    valid UTF-8 and has no processing instruction after the XML declaration.
-    The framework's XML reader walks past the end of its buffer on malformed
-    UTF-8 and never returns from a processing instruction inside an element, so
-    such blobs must never reach it; no saved state of ours contains either. */
+/** Every numeric character reference ("&#65;", "&#x41;") names a Unicode
+    character: the XML reader turns any other number into malformed text that
+    it then reads past the end of. */
+bool hasOnlyValidCharacterReferences (std::string_view text)
+{
+    for (auto start = text.find ("&#"); start != std::string_view::npos; start = text.find ("&#", start + 2))
+    {
+        auto position = start + 2;
+        const bool hex = position < text.size() && (text[position] == 'x' || text[position] == 'X');
+        position += hex ? 1 : 0;
+
+        long code = 0;
+        int digits = 0;
+
+        for (; position < text.size() && text[position] != ';'; ++position, ++digits)
+        {
+            const int value = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) text[position]);
+            if (value < 0 || (! hex && value > 9) || digits >= 8)
+                return false;
+            code = code * (hex ? 16 : 10) + value;
+        }
+
+        const bool surrogate = code >= 0xd800 && code <= 0xdfff;
+        if (position >= text.size() || digits == 0 || code == 0 || code > 0x10ffff || surrogate)
+            return false;
+    }
+
+    return true;
+}
+
+/** The framing of a saved state (magic number, length, text) holds and the text
+    is something the framework's XML reader survives: valid UTF-8, no processing
+    instruction after the XML declaration, no character reference outside
+    Unicode. The reader walks past the end of its buffer on the first and last
+    and never returns from the second. No state the plug-in writes has any of them. */
 bool isReadableStateBlob (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magic = 0x21324356; // "VC2!"
@@ -75,8 +105,11 @@ bool isReadableStateBlob (const void* data, int sizeInBytes)
     // The text ends at the first zero byte, as the framework reads it.
     const std::string_view text (bytes + headerBytes, strnlen (bytes + headerBytes, (size_t) textLength));
     const auto firstInstruction = text.find ("<?");
-    return firstInstruction == std::string_view::npos ||
-           text.find ("<?", firstInstruction + 2) == std::string_view::npos;
+    if (firstInstruction != std::string_view::npos &&
+        text.find ("<?", firstInstruction + 2) != std::string_view::npos)
+        return false;
+
+    return hasOnlyValidCharacterReferences (text);
 }
 } // namespace
 

@@ -29,8 +29,15 @@ ctest --test-dir "$asan" -L unit --output-on-failure --no-tests=error -j 2
 echo "== Fuzzing setStateInformation for ${fuzz_seconds} s"
 corpus="$(mktemp -d)"
 trap 'rm -rf "$corpus"' EXIT
-"$asan/tests/torrix-state-fuzzer" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=1 \
-    "$corpus" "$root/tests/fuzz/corpus" 2>&1 | grep -E "^(#|INFO: seed|Done|stat::number_of_executed_units|stat::peak_rss)" | tail -6
+# A fixed seed keeps the run repeatable: a failure in CI reproduces on any machine.
+fuzz_log="$corpus/fuzz.log"
+if ! "$asan/tests/torrix-state-fuzzer" -seed="${TORRIX_FUZZ_SEED:-1}" -max_total_time="$fuzz_seconds" -timeout=10 \
+    -rss_limit_mb=2048 -artifact_prefix="$asan/" "$corpus" "$root/tests/fuzz/corpus" > "$fuzz_log" 2>&1; then
+    grep -v -E "^#[0-9]+ +(NEW|REDUCE|pulse)" "$fuzz_log" | tail -60
+    echo "The fuzzer failed; the input is in $asan/ (crash-*, timeout-*, leak-*)"
+    exit 1
+fi
+tail -n 1 "$fuzz_log"
 
 echo "== ThreadSanitizer"
 tsan="$root/build-tsan"
