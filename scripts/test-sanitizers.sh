@@ -24,7 +24,7 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer, with libFuzzer coverage"
 asan="$root/build-asan"
 configure "$asan" -DTORRIX_SANITIZERS=address,undefined -DTORRIX_FUZZ=ON
 cmake --build "$asan" --target TORRIXTests TORRIXThreadTests torrix-state-fuzzer
-ctest --test-dir "$asan" -L unit --output-on-failure --no-tests=error -j 2
+ctest --test-dir "$asan" -L "unit|threads" --output-on-failure --no-tests=error -j 2
 
 echo "== Fuzzing setStateInformation for ${fuzz_seconds} s"
 corpus="$(mktemp -d)"

@@ -13,12 +13,25 @@
 #include <new>
 #include <thread>
 
+// ThreadSanitizer brings its own operator new and delete; under it the
+// allocation count is left to the other builds.
+#if defined(__SANITIZE_THREAD__)
+#define TORRIX_COUNTS_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TORRIX_COUNTS_ALLOCATIONS 0
+#endif
+#endif
+#ifndef TORRIX_COUNTS_ALLOCATIONS
+#define TORRIX_COUNTS_ALLOCATIONS 1
+#endif
+
 namespace
 {
 std::atomic<long> audioThreadAllocations { 0 };
 thread_local bool countAllocationsHere = false;
 
-void* allocate (std::size_t size)
+[[maybe_unused]] void* allocate (std::size_t size)
 {
     if (countAllocationsHere)
         audioThreadAllocations.fetch_add (1, std::memory_order_relaxed);
@@ -30,6 +43,7 @@ void* allocate (std::size_t size)
 }
 } // namespace
 
+#if TORRIX_COUNTS_ALLOCATIONS
 // Every allocation in the process passes through here; only the audio thread's
 // are counted. The sized forms are declared first because not every compiler
 // declares them.
@@ -51,11 +65,15 @@ void* operator new (std::size_t size, const std::nothrow_t&) noexcept
         return nullptr;
     }
 }
-void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
+void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new (size, tag);
+}
 void operator delete (void* memory) noexcept { std::free (memory); }
 void operator delete[] (void* memory) noexcept { std::free (memory); }
 void operator delete (void* memory, std::size_t) noexcept { std::free (memory); }
 void operator delete[] (void* memory, std::size_t) noexcept { std::free (memory); }
+#endif
 
 namespace
 {
@@ -159,6 +177,9 @@ TEST (Threads, AudioAndMessageThreadsShareTheProcessorSafely)
 
 TEST (Threads, TheAllocationCounterSeesAllocations)
 {
+    if (! TORRIX_COUNTS_ALLOCATIONS)
+        GTEST_SKIP() << "allocations are not counted under ThreadSanitizer";
+
     audioThreadAllocations.store (0);
     countAllocationsHere = true;
     auto* probe = new std::vector<int> (100);
