@@ -192,6 +192,23 @@ TEST_P (HostedPlugin, StateSavedByTheHostRestoresIntoANewInstance)
     EXPECT_NEAR (findParameter (*second, "Threshold")->getValue(), (80.0f - 33.3f) / 70.0f, 1.0e-5f);
 }
 
+// JUCE's LV2 host embeds plug-in windows through X11 and needs a window manager's
+// atoms, which a headless test run lacks; the VST3 editor needs no display.
+TEST (HostedVST3, OpensItsOwnFixedSizeEditor)
+{
+    auto plugin = load (formats()[0]);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->hasEditor());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 400);
+    EXPECT_EQ (editor->getHeight(), 400);
+
+    editor.reset();
+    plugin->editorBeingDeleted (nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::ValuesIn (formats()),
                           [] (const auto& format) { return std::string (format.param.name); });
 
