@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "PluginEditor.h"
+#include "StateXmlValidator.h"
 
 #include <cstring>
 #include <string_view>
@@ -49,41 +50,8 @@ float rmsOf (const float* samples, int numSamples)
     return std::sqrt (sumOfSquares / static_cast<float> (numSamples));
 }
 
-/** Every numeric character reference ("&#65;", "&#x41;") names a Unicode
-    character: the XML reader turns any other number into malformed text that
-    it then reads past the end of. */
-bool hasOnlyValidCharacterReferences (std::string_view text)
-{
-    for (auto start = text.find ("&#"); start != std::string_view::npos; start = text.find ("&#", start + 2))
-    {
-        auto position = start + 2;
-        const bool hex = position < text.size() && (text[position] == 'x' || text[position] == 'X');
-        position += hex ? 1 : 0;
-
-        long code = 0;
-        int digits = 0;
-
-        for (; position < text.size() && text[position] != ';'; ++position, ++digits)
-        {
-            const int value = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) text[position]);
-            if (value < 0 || (! hex && value > 9) || digits >= 8)
-                return false;
-            code = code * (hex ? 16 : 10) + value;
-        }
-
-        const bool surrogate = code >= 0xd800 && code <= 0xdfff;
-        if (position >= text.size() || digits == 0 || code == 0 || code > 0x10ffff || surrogate)
-            return false;
-    }
-
-    return true;
-}
-
-/** The framing of a saved state (magic number, length, text) holds and the text
-    is something the framework's XML reader survives: valid UTF-8, no processing
-    instruction after the XML declaration, no character reference outside
-    Unicode. The reader walks past the end of its buffer on the first and last
-    and never returns from the second. No state the plug-in writes has any of them. */
+/** The framing of a saved state (magic number, length, text) holds and its text
+    is XML the framework's reader can be trusted with. */
 bool isReadableStateBlob (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magic = 0x21324356; // "VC2!"
@@ -98,18 +66,10 @@ bool isReadableStateBlob (const void* data, int sizeInBytes)
     if (juce::ByteOrder::littleEndianInt (bytes) != magic || declaredLength <= 0)
         return false;
 
-    const int textLength = std::min (declaredLength, sizeInBytes - headerBytes);
-    if (! juce::CharPointer_UTF8::isValidString (bytes + headerBytes, textLength))
-        return false;
-
     // The text ends at the first zero byte, as the framework reads it.
-    const std::string_view text (bytes + headerBytes, strnlen (bytes + headerBytes, (size_t) textLength));
-    const auto firstInstruction = text.find ("<?");
-    if (firstInstruction != std::string_view::npos &&
-        text.find ("<?", firstInstruction + 2) != std::string_view::npos)
-        return false;
-
-    return hasOnlyValidCharacterReferences (text);
+    const int textLength = std::min (declaredLength, sizeInBytes - headerBytes);
+    return StateXmlValidator::accepts (
+        std::string_view (bytes + headerBytes, strnlen (bytes + headerBytes, (size_t) textLength)));
 }
 } // namespace
 

@@ -8,7 +8,8 @@ add_executable(TORRIXHostTests
     Source/PluginProcessor.cpp
     Source/PluginEditor.cpp
     Source/GRMeter.cpp
-    Source/GlowOverlay.cpp)
+    Source/GlowOverlay.cpp
+    Source/StateXmlValidator.cpp)
 
 target_include_directories(TORRIXHostTests PRIVATE Source tests)
 target_compile_definitions(TORRIXHostTests PRIVATE

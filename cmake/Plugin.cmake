@@ -28,7 +28,8 @@ target_sources(TORRIX PRIVATE
     Source/PluginProcessor.cpp
     Source/GRMeter.cpp
     Source/GlowOverlay.cpp
-    Source/PluginEditor.cpp)
+    Source/PluginEditor.cpp
+    Source/StateXmlValidator.cpp)
 
 # The maker's product-list page, opened from the mark at the top of the panel.
 set(TORRIX_MAKER_PRODUCTS_URL "https://torrix-audio.example/products" CACHE STRING

@@ -32,11 +32,11 @@ seeds = {
     "wrong-root": blob('<Other><PARAM id="threshold" value="-20"/></Other>'),
 }
 
-# Three more seeds kept beside these are inputs the fuzzer found: "invalid-utf8-header"
-# (text that is not UTF-8 made the XML reader overrun its buffer),
-# "instruction-inside-element" (a processing instruction followed by text inside an
-# element made it loop for ever) and "character-reference-outside-unicode" (&#88888888;
-# made it overrun its buffer). The plug-in now refuses all three before parsing.
+# Four more seeds kept beside these are inputs the fuzzer found that broke the
+# framework's XML reader: "invalid-utf8-header" and "character-reference-outside-unicode"
+# made it read past its buffer, "instruction-inside-element" and
+# "unknown-entity-inside-element" made it loop for ever. The plug-in now checks a
+# state's text (StateXmlValidator) before the reader sees it.
 folder = pathlib.Path(__file__).parent / "corpus"
 folder.mkdir(exist_ok=True)
 for name, data in seeds.items():

@@ -1,0 +1,241 @@
+#include "StateXmlValidator.h"
+
+#include <juce_core/juce_core.h>
+
+namespace
+{
+bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool isNameStart (char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
+
+bool isNameChar (char c) { return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+/** A recursive-descent check over the text, one pass, nesting bounded. */
+class Checker
+{
+public:
+    explicit Checker (std::string_view textToCheck)
+        : text (textToCheck)
+    {}
+
+    bool document()
+    {
+        skipSpace();
+
+        if (startsWith ("<?xml"))
+        {
+            const auto end = text.find ("?>", position);
+            if (end == std::string_view::npos ||
+                text.substr (position, end - position).find ('<', 1) != std::string_view::npos)
+                return false;
+            position = end + 2;
+        }
+
+        if (! skipSpaceAndComments() || atEnd() || text[position] != '<' || ! element (0))
+            return false;
+
+        return skipSpaceAndComments() && atEnd();
+    }
+
+private:
+    bool atEnd() const { return position >= text.size(); }
+    bool startsWith (std::string_view prefix) const
+    {
+        return text.substr (position, prefix.size()) == prefix;
+    }
+
+    bool skipSpace()
+    {
+        const auto start = position;
+        while (! atEnd() && isSpace (text[position]))
+            ++position;
+        return position != start;
+    }
+
+    bool skipSpaceAndComments()
+    {
+        for (;;)
+        {
+            skipSpace();
+            if (! startsWith ("<!--"))
+                return true;
+            if (! skipPast ("-->"))
+                return false;
+        }
+    }
+
+    bool skipPast (std::string_view terminator)
+    {
+        const auto end = text.find (terminator, position);
+        if (end == std::string_view::npos)
+            return false;
+        position = end + terminator.size();
+        return true;
+    }
+
+    std::string_view name()
+    {
+        const auto start = position;
+        if (atEnd() || ! isNameStart (text[position]))
+            return {};
+        while (! atEnd() && isNameChar (text[position]))
+            ++position;
+        return text.substr (start, position - start);
+    }
+
+    /** At '&': one of the five standard entities or a character reference to a Unicode character. */
+    bool reference()
+    {
+        ++position;
+
+        if (startsWith ("#"))
+        {
+            ++position;
+            const bool hex = startsWith ("x");
+            position += hex ? 1 : 0;
+
+            long code = 0;
+            int digits = 0;
+            for (; ! atEnd() && text[position] != ';'; ++position, ++digits)
+            {
+                const int value =
+                    juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) text[position]);
+                if (value < 0 || (! hex && value > 9) || digits >= 8)
+                    return false;
+                code = code * (hex ? 16 : 10) + value;
+            }
+
+            const bool surrogate = code >= 0xd800 && code <= 0xdfff;
+            if (atEnd() || digits == 0 || code == 0 || code > 0x10ffff || surrogate)
+                return false;
+            ++position;
+            return true;
+        }
+
+        for (const std::string_view entity : { "amp;", "lt;", "gt;", "quot;", "apos;" })
+            if (startsWith (entity))
+            {
+                position += entity.size();
+                return true;
+            }
+
+        return false;
+    }
+
+    bool attributeValue()
+    {
+        if (atEnd() || (text[position] != '"' && text[position] != '\''))
+            return false;
+
+        const char quote = text[position++];
+        while (! atEnd() && text[position] != quote)
+        {
+            if (text[position] == '<')
+                return false;
+            if (text[position] == '&')
+            {
+                if (! reference())
+                    return false;
+                continue;
+            }
+            ++position;
+        }
+
+        if (atEnd())
+            return false;
+        ++position;
+        return true;
+    }
+
+    /** At '<' of a start tag. */
+    bool element (int depth)
+    {
+        if (depth >= StateXmlValidator::maxDepth)
+            return false;
+
+        ++position;
+        const auto tag = name();
+        if (tag.empty())
+            return false;
+
+        for (;;)
+        {
+            const bool spaced = skipSpace();
+            if (atEnd())
+                return false;
+            if (startsWith ("/>"))
+            {
+                position += 2;
+                return true;
+            }
+            if (text[position] == '>')
+            {
+                ++position;
+                break;
+            }
+            if (! spaced || name().empty())
+                return false;
+            skipSpace();
+            if (atEnd() || text[position] != '=')
+                return false;
+            ++position;
+            skipSpace();
+            if (! attributeValue())
+                return false;
+        }
+
+        while (! atEnd())
+        {
+            const char c = text[position];
+
+            if (c == '&')
+            {
+                if (! reference())
+                    return false;
+            }
+            else if (c != '<')
+            {
+                ++position;
+            }
+            else if (startsWith ("</"))
+            {
+                position += 2;
+                if (name() != tag)
+                    return false;
+                skipSpace();
+                if (atEnd() || text[position] != '>')
+                    return false;
+                ++position;
+                return true;
+            }
+            else if (startsWith ("<!--"))
+            {
+                if (! skipPast ("-->"))
+                    return false;
+            }
+            else if (startsWith ("<![CDATA["))
+            {
+                if (! skipPast ("]]>"))
+                    return false;
+            }
+            else if (! element (depth + 1))
+            {
+                return false;
+            }
+        }
+
+        return false;
+    }
+
+    std::string_view text;
+    size_t position = 0;
+};
+} // namespace
+
+bool StateXmlValidator::accepts (std::string_view text)
+{
+    if (! juce::CharPointer_UTF8::isValidString (text.data(), static_cast<int> (text.size())))
+        return false;
+
+    return Checker (text).document();
+}
