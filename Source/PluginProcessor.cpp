@@ -50,6 +50,51 @@ float rmsOf (const float* samples, int numSamples)
     return std::sqrt (sumOfSquares / static_cast<float> (numSamples));
 }
 
+/** The number a stored value starts with, read as the framework reads one
+    ("-68.0", "12.34 ms" gives 12.34, text without a number gives 0), but with
+    the exponent's digits capped so that no input can overflow the reading.
+    "nan" and "inf" give non-finite results, which the caller refuses. */
+double leadingNumberOf (const juce::String& storedText)
+{
+    const auto text = storedText.trimStart().toStdString();
+    auto isDigit = [&] (size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+
+    size_t i = 0;
+    std::string number;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        number += text[i++];
+
+    size_t digits = 0;
+    for (; isDigit (i); ++i, ++digits)
+        number += text[i];
+    if (i < text.size() && text[i] == '.')
+        for (number += text[i++]; isDigit (i); ++i, ++digits)
+            number += text[i];
+
+    if (digits == 0)
+    {
+        const auto rest = juce::String (text.substr (i)).toLowerCase();
+        return rest.startsWith ("nan") || rest.startsWith ("inf") ? std::numeric_limits<double>::quiet_NaN()
+                                                                  : 0.0;
+    }
+
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E'))
+    {
+        constexpr size_t maxExponentDigits = 5;
+        std::string exponent = "e";
+        size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
+            exponent += text[j++];
+        for (size_t exponentDigits = 0; isDigit (j); ++j, ++exponentDigits)
+            if (exponentDigits < maxExponentDigits)
+                exponent += text[j];
+        if (exponent.back() >= '0' && exponent.back() <= '9')
+            number += exponent;
+    }
+
+    return std::strtod (number.c_str(), nullptr);
+}
+
 /** The framing of a saved state (magic number, length, text) holds and its text
     is XML the framework's reader can be trusted with. */
 bool isReadableStateBlob (const void* data, int sizeInBytes)
@@ -157,21 +202,32 @@ void TORRIXAudioProcessor::keepCurrentValuesWhereStateIsIncomplete (juce::ValueT
     for (const auto& spec : parameterSpecs)
     {
         const float currentValue = parameters.getRawParameterValue (spec.id)->load();
-        auto child = newState.getChildWithProperty (idProperty, spec.id);
+        bool found = false;
+
+        for (auto child : newState)
+        {
+            if (child[idProperty].toString() != spec.id)
+                continue;
+
+            found = true;
+
+            // Stored values reach the parameter as numbers read here; the framework's
+            // own reading overflows on long exponents, and "nan" or "inf" would make
+            // the parameter a non-number, which keeps the current value instead.
+            if (child.hasProperty (valueProperty))
+            {
+                const double stored = leadingNumberOf (child[valueProperty].toString());
+                child.setProperty (valueProperty, std::isfinite (stored) ? stored : (double) currentValue,
+                                   nullptr);
+            }
+        }
 
         // The framework would reset a parameter missing from the state to its
         // default; an older or partial state should leave it as the user had it.
-        if (! child.isValid())
-        {
+        if (! found)
             newState.appendChild (
                 juce::ValueTree (parameterType, { { idProperty, spec.id }, { valueProperty, currentValue } }),
                 nullptr);
-            continue;
-        }
-
-        // A stored "nan" or "inf" would reach the parameter as a non-number.
-        if (child.hasProperty (valueProperty) && ! std::isfinite (static_cast<float> (child[valueProperty])))
-            child.setProperty (valueProperty, currentValue, nullptr);
     }
 }
 

@@ -258,6 +258,16 @@ TEST (State, RestoreKeepsGoodValuesAndIgnoresBadBlobs)
               "<TorrixParameters><PARAM id=\"threshold\" value=\"nan\"/><PARAM id=\"attack\" value=\"inf\"/>"
               "<PARAM id=\"release\" value=\"300\"/></TorrixParameters>"),
           { -50.0f, 10.0f, 300.0f } },
+        { "values are read as the number they start with",
+          blobWithXml ("<TorrixParameters><PARAM id=\"threshold\" value=\" -31.5 dB\"/><PARAM id=\"attack\" "
+                       "value=\"soon\"/>"
+                       "<PARAM id=\"release\" value=\"2.5e2x\"/></TorrixParameters>"),
+          { -31.5f, 0.1f, 250.0f } },
+        { "huge exponents read as infinite (kept) or zero, and the last duplicate wins",
+          blobWithXml ("<TorrixParameters><PARAM id=\"threshold\" value=\"-1e999999999999\"/><PARAM "
+                       "id=\"release\" value=\"60\"/>"
+                       "<PARAM id=\"release\" value=\"1E-99999999999\"/></TorrixParameters>"),
+          { -50.0f, 10.0f, 5.0f } },
         { "unknown children are ignored",
           blobWithXml ("<TorrixParameters><PARAM id=\"mix\" value=\"3\"/><PARAM id=\"release\" "
                        "value=\"50\"/></TorrixParameters>"),
