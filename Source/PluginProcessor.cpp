@@ -191,11 +191,11 @@ void TORRIXAudioProcessor::setStateInformation (const void* data, int sizeInByte
         return;
 
     auto newState = juce::ValueTree::fromXml (*xml);
-    keepCurrentValuesWhereStateIsIncomplete (newState);
+    normaliseLoadedState (newState);
     parameters.replaceState (newState);
 }
 
-void TORRIXAudioProcessor::keepCurrentValuesWhereStateIsIncomplete (juce::ValueTree& newState) const
+void TORRIXAudioProcessor::normaliseLoadedState (juce::ValueTree& newState) const
 {
     static const juce::Identifier idProperty ("id"), valueProperty ("value"), parameterType ("PARAM");
 

@@ -67,7 +67,7 @@ public:
 private:
     friend struct ProcessorTestAccess;
 
-    void keepCurrentValuesWhereStateIsIncomplete (juce::ValueTree& newState) const;
+    void normaliseLoadedState (juce::ValueTree& newState) const;
     void resetEngine();
     void publishTransportState();
     void runGate (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs);
