@@ -2,6 +2,8 @@
 
 #include <BinaryData.h>
 
+#include <utility>
+
 #ifndef TORRIX_MAKER_PRODUCTS_URL
 #define TORRIX_MAKER_PRODUCTS_URL "https://torrix-audio.example/products"
 #endif
@@ -37,6 +39,19 @@ juce::String readoutText (const juce::Slider& slider, const char* suffix)
     return juce::String (static_cast<float> (slider.getValue()), 1) + suffix;
 }
 } // namespace
+
+// The three sliders in the order their parameters are declared.
+juce::String TORRIXAudioProcessorEditor::parameterIdFor (const juce::Slider& slider) const
+{
+    if (&slider == &thresholdSlider)
+        return "threshold";
+    return &slider == &attackSlider ? "attack" : "release";
+}
+
+float TORRIXAudioProcessorEditor::parameterValueFor (const juce::Slider& slider) const
+{
+    return audioProcessor.parameters.getRawParameterValue (parameterIdFor (slider))->load();
+}
 
 //==============================================================================
 TORRIXAudioProcessorEditor::TORRIXAudioProcessorEditor (TORRIXAudioProcessor& p)
@@ -101,13 +116,13 @@ TORRIXAudioProcessorEditor::TORRIXAudioProcessorEditor (TORRIXAudioProcessor& p)
     glowOverlay->triggerPulse();
 
     // Opening sweep: start each control below its value without telling the
-    // parameters; the timer eases the controls back onto the captured values.
-    introTargetThreshold = static_cast<float> (thresholdSlider.getValue());
-    introTargetAttack = static_cast<float> (attackSlider.getValue());
-    introTargetRelease = static_cast<float> (releaseSlider.getValue());
-    thresholdSlider.setValue (introTargetThreshold - thresholdSweepOffsetDb, juce::dontSendNotification);
-    attackSlider.setValue (introTargetAttack - attackSweepOffsetMs, juce::dontSendNotification);
-    releaseSlider.setValue (introTargetRelease - releaseSweepOffsetMs, juce::dontSendNotification);
+    // parameters; the timer eases the controls back onto the parameters' values.
+    thresholdSlider.setValue (parameterValueFor (thresholdSlider) - thresholdSweepOffsetDb,
+                              juce::dontSendNotification);
+    attackSlider.setValue (parameterValueFor (attackSlider) - attackSweepOffsetMs,
+                           juce::dontSendNotification);
+    releaseSlider.setValue (parameterValueFor (releaseSlider) - releaseSweepOffsetMs,
+                            juce::dontSendNotification);
 
     startTimer (timerIntervalMs);
 }
@@ -115,6 +130,7 @@ TORRIXAudioProcessorEditor::TORRIXAudioProcessorEditor (TORRIXAudioProcessor& p)
 TORRIXAudioProcessorEditor::~TORRIXAudioProcessorEditor()
 {
     stopTimer();
+    endGesture();
     glowOverlay.reset();
 
     // The sliders are declared after the attachments, so they would be destroyed
@@ -293,17 +309,30 @@ void TORRIXAudioProcessorEditor::drawReadout (juce::Graphics& g, const juce::Lab
 //==============================================================================
 void TORRIXAudioProcessorEditor::timerCallback()
 {
-    const bool playing = audioProcessor.hostTransportPlaying.load (std::memory_order_relaxed);
-    grMeter.setGainReduction (playing ? audioProcessor.gainReductionDb[0].load (std::memory_order_relaxed)
-                                      : 0.0f);
+    const bool live = audioProcessor.isShowingLiveAudio (juce::Time::getMillisecondCounterHiRes());
+    grMeter.setGainReduction (live ? audioProcessor.gainReductionDb[0].load (std::memory_order_relaxed)
+                                   : 0.0f);
 
+    refreshShownReadouts();
     placeReadouts();
 
     if (introActive)
         advanceSweep();
 
-    feedGlow();
+    feedGlow (live);
     repaint();
+}
+
+void TORRIXAudioProcessorEditor::refreshShownReadouts()
+{
+    // A read-out shows its control's value now, whatever moved it (the sweep,
+    // automation, a restored state) since the mouse arrived.
+    if (hoverAttack)
+        updateReadout (attackValueLabel, attackSlider, " ms");
+    if (hoverRelease)
+        updateReadout (releaseValueLabel, releaseSlider, " ms");
+    if (hoverThreshold)
+        updateReadout (thresholdValueLabel, thresholdSlider, " dB");
 }
 
 void TORRIXAudioProcessorEditor::placeReadouts()
@@ -347,27 +376,34 @@ void TORRIXAudioProcessorEditor::advanceSweep()
     const float remaining = static_cast<float> (introFrame) / -static_cast<float> (sweepLengthTicks) + 1.0f;
     const float eased = 1.0f - remaining * remaining;
 
-    auto sweep = [eased] (float target, float offset) { return (target - offset) + offset * eased; };
-    thresholdSlider.setValue (sweep (introTargetThreshold, thresholdSweepOffsetDb),
-                              juce::dontSendNotification);
-    attackSlider.setValue (sweep (introTargetAttack, attackSweepOffsetMs), juce::dontSendNotification);
-    releaseSlider.setValue (sweep (introTargetRelease, releaseSweepOffsetMs), juce::dontSendNotification);
+    // The targets are read anew on every tick, so automation or a restored state
+    // during the sweep is where it ends.
+    auto sweep = [this, eased] (juce::Slider& slider, float offset) {
+        const float target = parameterValueFor (slider);
+        slider.setValue ((target - offset) + offset * eased, juce::dontSendNotification);
+    };
+    sweep (thresholdSlider, thresholdSweepOffsetDb);
+    sweep (attackSlider, attackSweepOffsetMs);
+    sweep (releaseSlider, releaseSweepOffsetMs);
 
     if (introFrame >= sweepLengthTicks)
-    {
-        introActive = false;
-        thresholdSlider.setValue (introTargetThreshold, juce::dontSendNotification);
-        attackSlider.setValue (introTargetAttack, juce::dontSendNotification);
-        releaseSlider.setValue (introTargetRelease, juce::dontSendNotification);
-    }
+        endSweep();
 }
 
-void TORRIXAudioProcessorEditor::feedGlow()
+void TORRIXAudioProcessorEditor::endSweep()
+{
+    introActive = false;
+
+    for (auto* slider : { &thresholdSlider, &attackSlider, &releaseSlider })
+        slider->setValue (parameterValueFor (*slider), juce::dontSendNotification);
+}
+
+void TORRIXAudioProcessorEditor::feedGlow (bool audioIsLive)
 {
     if (glowOverlay == nullptr)
         return;
 
-    glowOverlay->setAudioActive (audioProcessor.outputActive.load (std::memory_order_relaxed));
+    glowOverlay->setAudioActive (audioIsLive && audioProcessor.outputActive.load (std::memory_order_relaxed));
 
     const auto screenMouse = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
     const auto mouse = getLocalPoint (nullptr, screenMouse);
@@ -404,24 +440,44 @@ void TORRIXAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
     repaint();
 }
 
+void TORRIXAudioProcessorEditor::beginGesture (const juce::Slider& slider)
+{
+    endGesture();
+    gestureParameter = audioProcessor.parameters.getParameter (parameterIdFor (slider));
+    gestureParameter->beginChangeGesture();
+}
+
+void TORRIXAudioProcessorEditor::endGesture()
+{
+    if (gestureParameter != nullptr)
+        std::exchange (gestureParameter, nullptr)->endChangeGesture();
+}
+
 void TORRIXAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
     const auto position = e.position;
 
+    // A press during the opening sweep ends it, so a drag starts from the real value.
+    if (introActive)
+        endSweep();
+
     if (attackKnobBounds.contains (position))
     {
+        beginGesture (attackSlider);
         draggingAttack = hoverAttack = true;
         lastDragY = position.y;
         updateReadout (attackValueLabel, attackSlider, " ms");
     }
     else if (releaseKnobBounds.contains (position))
     {
+        beginGesture (releaseSlider);
         draggingRelease = hoverRelease = true;
         lastDragY = position.y;
         updateReadout (releaseValueLabel, releaseSlider, " ms");
     }
     else if (thresholdGrabZone().contains (position))
     {
+        beginGesture (thresholdSlider);
         draggingThreshold = hoverThreshold = true;
         const float centreY = thumbCentreY();
         lastDragY = position.y;
@@ -481,6 +537,7 @@ void TORRIXAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
     if (makerMarkArea.contains (e.x, e.y) && openWebPage != nullptr)
         openWebPage (juce::URL (makerProductsUrl));
 
+    endGesture();
     draggingAttack = draggingRelease = draggingThreshold = false;
     hoverAttack = hoverRelease = hoverThreshold = false;
     repaint();

@@ -58,6 +58,8 @@ public:
 private:
     friend struct EditorTestAccess;
 
+    juce::String parameterIdFor (const juce::Slider& slider) const;
+    float parameterValueFor (const juce::Slider& slider) const;
     float proportionOf (const juce::Slider& slider) const;
     float thumbCentreY() const;
     float thumbCentreYForHover() const;
@@ -68,7 +70,11 @@ private:
     void updateReadout (juce::Label& label, const juce::Slider& slider, const char* suffix);
     void placeReadouts();
     void advanceSweep();
-    void feedGlow();
+    void endSweep();
+    void refreshShownReadouts();
+    void beginGesture (const juce::Slider& slider);
+    void endGesture();
+    void feedGlow (bool audioIsLive);
     void drawPanel (juce::Graphics& g);
     void drawPointer (juce::Graphics& g, const juce::Image& pointer, const juce::Slider& slider,
                       juce::Rectangle<float> knob) const;
@@ -115,11 +121,11 @@ private:
     std::unique_ptr<GlowOverlay> glowOverlay;
     juce::Image glowShapeImage;
 
+    // The parameter whose change gesture a press began; the release ends it.
+    juce::RangedAudioParameter* gestureParameter = nullptr;
+
     bool introActive = true;
     int introFrame = 0;
-    float introTargetThreshold = 0.0f;
-    float introTargetAttack = 0.5f;
-    float introTargetRelease = 0.5f;
 
     // The panel scaled to the window at the screen's pixel scale, drawn once and
     // reused on every frame: the same pixels as scaling the 826-pixel picture anew.

@@ -193,6 +193,20 @@ void TORRIXAudioProcessor::setStateInformation (const void* data, int sizeInByte
     auto newState = juce::ValueTree::fromXml (*xml);
     normaliseLoadedState (newState);
     parameters.replaceState (newState);
+    announceParameterValuesToLv2Host();
+}
+
+void TORRIXAudioProcessor::announceParameterValuesToLv2Host()
+{
+    // JUCE's LV2 wrapper tells the host only the values that change, so a host
+    // would otherwise show 0 for every parameter until the user moves it. A value
+    // message queues a patch:Set for the next run(). Only for LV2: elsewhere the
+    // same message is an edit the host would record as automation.
+    if (wrapperType != wrapperType_LV2)
+        return;
+
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 void TORRIXAudioProcessor::normaliseLoadedState (juce::ValueTree& newState) const
@@ -236,6 +250,7 @@ void TORRIXAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     engineSampleRate = sampleRate;
     resetEngine();
+    announceParameterValuesToLv2Host();
 }
 
 void TORRIXAudioProcessor::releaseResources() {}
@@ -254,13 +269,17 @@ void TORRIXAudioProcessor::resetEngine()
 
     for (auto& slot : gainReductionDb)
         slot.store (0.0f, std::memory_order_relaxed);
+
+    transportReport = {};
+    hostReportsTransport.store (false, std::memory_order_relaxed);
+    hostTransportPlaying.store (false, std::memory_order_relaxed);
 }
 
 void TORRIXAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
 
-    publishTransportState();
+    publishHostActivity (false);
 
     // A host may hand over fewer channels than the buses declare; never index past the buffer.
     const int numInputs = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
@@ -269,15 +288,38 @@ void TORRIXAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     runGate (buffer, numInputs, numOutputs);
 }
 
-void TORRIXAudioProcessor::publishTransportState()
+void TORRIXAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    bool playing = false;
+    publishHostActivity (true);
+    outputActive.store (false, std::memory_order_relaxed);
+    AudioProcessor::processBlockBypassed (buffer, midi);
+}
+
+void TORRIXAudioProcessor::publishHostActivity (bool bypassing)
+{
+    juce::Optional<juce::AudioPlayHead::PositionInfo> position;
 
     if (auto* head = getPlayHead())
-        if (const auto position = head->getPosition())
-            playing = position->getIsPlaying() || position->getIsRecording();
+        position = head->getPosition();
 
-    hostTransportPlaying.store (playing, std::memory_order_relaxed);
+    const bool hasPosition = position.hasValue();
+    transportReport = host_activity::nextTransportReport (
+        transportReport, hasPosition,
+        hasPosition && (position->getBpm().hasValue() || position->getPpqPosition().hasValue()),
+        hasPosition && position->getIsPlaying(), hasPosition && position->getIsRecording());
+
+    hostReportsTransport.store (transportReport.known, std::memory_order_relaxed);
+    hostTransportPlaying.store (transportReport.playing, std::memory_order_relaxed);
+    hostBypassing.store (bypassing, std::memory_order_relaxed);
+    lastBlockTimeMs.store (juce::Time::getMillisecondCounterHiRes(), std::memory_order_relaxed);
+}
+
+bool TORRIXAudioProcessor::isShowingLiveAudio (double nowMs) const
+{
+    const host_activity::TransportReport transport { hostReportsTransport.load (std::memory_order_relaxed),
+                                                     hostTransportPlaying.load (std::memory_order_relaxed) };
+    return host_activity::showsLiveAudio (transport, hostBypassing.load (std::memory_order_relaxed),
+                                          nowMs - lastBlockTimeMs.load (std::memory_order_relaxed));
 }
 
 void TORRIXAudioProcessor::runGate (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GateMath.h"
+#include "HostActivity.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -26,7 +27,9 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using AudioProcessor::processBlock;
+    using AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -60,16 +63,28 @@ public:
         Written by the audio thread, read by the editor's timer. */
     std::array<std::atomic<float>, numMeteringSlots> gainReductionDb {};
 
-    /** The host's transport was playing or recording during the last block. The play
-        head only exists on the audio thread, so the editor reads this instead. */
+    /** What the host last said of its transport: whether it has one, and whether it
+        was playing or recording. The play head only exists on the audio thread, so
+        the editor reads these instead. */
+    std::atomic<bool> hostReportsTransport { false };
     std::atomic<bool> hostTransportPlaying { false };
+
+    /** When the last block was processed (juce::Time::getMillisecondCounterHiRes),
+        and whether the host was bypassing the plug-in then. */
+    std::atomic<double> lastBlockTimeMs { host_activity::neverMs };
+    std::atomic<bool> hostBypassing { false };
+
+    /** The meter and the breathing glow show the audio: blocks keep arriving, the
+        host does not bypass the plug-in, and a host with a transport plays it. */
+    bool isShowingLiveAudio (double nowMs) const;
 
 private:
     friend struct ProcessorTestAccess;
 
     void normaliseLoadedState (juce::ValueTree& newState) const;
     void resetEngine();
-    void publishTransportState();
+    void publishHostActivity (bool bypassing);
+    void announceParameterValuesToLv2Host();
     void runGate (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs);
     void pushPower (float power);
     void recomputeHistorySum();
@@ -89,6 +104,7 @@ private:
     float attackCoeff = 0.0f;
     float releaseCoeff = 0.0f;
     double engineSampleRate = 44100.0;
+    host_activity::TransportReport transportReport;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TORRIXAudioProcessor)
 };

@@ -15,11 +15,15 @@ struct OpenWindow
         processor.outputActive.store (true);
         for (int i = 0; i < 40; ++i)
         {
+            audioArrives();
             editor.timerCallback();
             if (auto* overlay = findOverlay())
                 overlay->timerCallback();
         }
     }
+
+    /** What a host's audio callback leaves behind for the editor: a fresh block. */
+    void audioArrives() { processor.lastBlockTimeMs.store (juce::Time::getMillisecondCounterHiRes()); }
 
     GlowOverlay* findOverlay()
     {
@@ -46,6 +50,7 @@ void BM_EditorFrame (benchmark::State& state)
 
     for (auto _ : state)
     {
+        window.audioArrives();
         window.editor.timerCallback();
         window.findOverlay()->timerCallback();
         window.editor.paintEntireComponent (g, true);

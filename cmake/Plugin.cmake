@@ -46,6 +46,9 @@ target_compile_definitions(TORRIX PUBLIC
     JUCE_REPORT_APP_USAGE=0
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_MODAL_LOOPS_PERMITTED=0
+    # The Standalone offers JACK (and PipeWire's JACK) beside ALSA; libjack is
+    # loaded when the device type is used, so nothing is linked for it.
+    JUCE_JACK=1
     # Debian's JUCE ignores the LV2URI argument unless the define is set by hand.
     JucePlugin_LV2URI="${TORRIX_LV2_URI}")
 

@@ -10,6 +10,115 @@ using Access = EditorTestAccess;
 using testing_helpers::parameterValue;
 using testing_helpers::setParameter;
 
+struct MouseStep
+{
+    char kind; // m(ove), p(ress), d(rag), r(elease)
+    float x, y;
+};
+
+/** A gesture from the default values, and what it leaves: the parameters, and the
+    read-out (hover) and drag flags of attack, release and threshold. */
+struct MouseCase
+{
+    const char* what;
+    std::vector<MouseStep> steps;
+    float threshold, attack, release;
+    std::array<bool, 3> hover;
+    std::array<bool, 3> dragging;
+};
+
+const std::vector<MouseCase>& mouseCases()
+{
+    static const std::vector<MouseCase> cases = {
+
+        { "hover in the knobs' overlap band shows both read-outs",
+          { { 'm', 200, 220 } },
+          -68.0f,
+          26.0f,
+          200.0f,
+          { true, true, false },
+          { false, false, false } },
+        { "press in the overlap band drags attack",
+          { { 'p', 200, 220 }, { 'd', 200, 200 } },
+          -68.0f,
+          31.0f,
+          200.0f,
+          { true, false, false },
+          { true, false, false } },
+        { "press inside a knob at x 150..159 drags the knob, not the threshold",
+          { { 'p', 152, 280 }, { 'd', 152, 270 } },
+          -68.0f,
+          26.0f,
+          224.8f,
+          { false, true, false },
+          { false, true, false } },
+        { "press far above the ball jumps it to the top",
+          { { 'p', 124, 140 } },
+          -10.0f,
+          26.0f,
+          200.0f,
+          { false, false, true },
+          { false, false, true } },
+        { "press below the track end sets the minimum",
+          { { 'p', 100, 300 } },
+          -80.0f,
+          26.0f,
+          200.0f,
+          { false, false, true },
+          { false, false, true } },
+        { "press near the ball keeps the value",
+          { { 'p', 124, 262 } },
+          -68.0f,
+          26.0f,
+          200.0f,
+          { false, false, true },
+          { false, false, true } },
+        { "drag after a near press moves the ball with the pointer",
+          { { 'p', 124, 262 }, { 'd', 124, 237 } },
+          -54.0f,
+          26.0f,
+          200.0f,
+          { false, false, true },
+          { false, false, true } },
+        { "knob drag past the top sticks at the maximum, then comes straight back",
+          { { 'p', 200, 182 }, { 'd', 200, 0 }, { 'd', 200, 10 } },
+          -68.0f,
+          47.5f,
+          200.0f,
+          { true, false, false },
+          { true, false, false } },
+        { "horizontal movement changes nothing",
+          { { 'p', 200, 182 }, { 'd', 240, 182 }, { 'd', 160, 182 } },
+          -68.0f,
+          26.0f,
+          200.0f,
+          { true, false, false },
+          { true, false, false } },
+        { "a tiny knob step is lost",
+          { { 'p', 200, 182 }, { 'd', 200, 181.9f }, { 'd', 200, 181.8f } },
+          -68.0f,
+          26.0f,
+          200.0f,
+          { true, false, false },
+          { true, false, false } },
+        { "a drag that starts outside every area changes nothing",
+          { { 'p', 350, 40 }, { 'd', 200, 180 }, { 'd', 124, 200 } },
+          -68.0f,
+          26.0f,
+          200.0f,
+          { false, false, false },
+          { false, false, false } },
+        { "release clears every flag, even over a knob",
+          { { 'p', 200, 182 }, { 'd', 200, 172 }, { 'r', 200, 172 } },
+          -68.0f,
+          28.5f,
+          200.0f,
+          { false, false, false },
+          { false, false, false } },
+    };
+    return cases;
+}
+
 /** A processor with its editor open, as a host has them. */
 struct EditorFixture : ::testing::Test
 {
@@ -27,6 +136,30 @@ struct EditorFixture : ::testing::Test
         return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, {}, 0.0f, 0.0f,
                                  0.0f, 0.0f, 0.0f, editor.get(), editor.get(), juce::Time::getCurrentTime(),
                                  position, juce::Time::getCurrentTime(), 1, false);
+    }
+
+    void openAtDefaultsAfterTheSweep()
+    {
+        setParameter (processor, "threshold", -68.0f);
+        setParameter (processor, "attack", 26.0f);
+        setParameter (processor, "release", 200.0f);
+        open();
+        finishSweep();
+    }
+
+    void play (const MouseStep& step)
+    {
+        switch (step.kind)
+        {
+        case 'm':
+            return move (step.x, step.y);
+        case 'p':
+            return press (step.x, step.y);
+        case 'd':
+            return drag (step.x, step.y);
+        case 'r':
+            return release (step.x, step.y);
+        }
     }
 
     void move (float x, float y) { editor->mouseMove (event (x, y)); }
@@ -150,20 +283,96 @@ TEST_F (EditorFixture, HostAutomationMovesTheControls)
     EXPECT_FLOAT_EQ ((float) Access::slider (*editor, "attack").getValue(), 40.0f);
 }
 
-TEST_F (EditorFixture, MeterShowsReductionOnlyWhileTheTransportRuns)
+// A play head that reports a host's transport, or only the time as JUCE's Standalone does.
+struct ScriptedPlayHead final : juce::AudioPlayHead
 {
-    open();
-    processor.gainReductionDb[0].store (30.0f);
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        if (hasTransport)
+            info.setBpm (120.0);
+        info.setIsPlaying (playing);
+        return info;
+    }
 
-    processor.hostTransportPlaying.store (false);
-    editor->timerCallback();
-    Access::meter (*editor).stepDisplay();
-    EXPECT_EQ (Access::meter (*editor).getDisplayDb(), 0.0f);
+    bool hasTransport = true;
+    bool playing = false;
+};
 
-    processor.hostTransportPlaying.store (true);
-    editor->timerCallback();
-    Access::meter (*editor).stepDisplay();
-    EXPECT_FLOAT_EQ (Access::meter (*editor).getDisplayDb(), 24.0f);
+TEST_F (EditorFixture, MeterAndGlowShowTheAudioOnlyWhileTheHostPlaysIt)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (TORRIXAudioProcessor&, ScriptedPlayHead&)> host;
+        bool live;
+    };
+
+    juce::MidiBuffer midi;
+    auto block = testing_helpers::constantBuffer (2, 64, 0.5f);
+    auto process = [&] (TORRIXAudioProcessor& p) { p.processBlock (block, midi); };
+
+    const Case cases[] = {
+        { "transport stopped",
+          [&] (auto& p, auto& head) {
+              p.setPlayHead (&head);
+              process (p);
+          },
+          false },
+        { "transport playing",
+          [&] (auto& p, auto& head) {
+              head.playing = true;
+              p.setPlayHead (&head);
+              process (p);
+          },
+          true },
+        { "no play head, blocks arriving", [&] (auto& p, auto&) { process (p); }, true },
+        { "a position with the time only",
+          [&] (auto& p, auto& head) {
+              head.hasTransport = false;
+              p.setPlayHead (&head);
+              process (p);
+          },
+          true },
+        { "blocks stopped arriving",
+          [&] (auto& p, auto&) {
+              process (p);
+              p.lastBlockTimeMs.store (juce::Time::getMillisecondCounterHiRes() - 150.0);
+          },
+          false },
+        { "host bypassing",
+          [&] (auto& p, auto&) {
+              process (p);
+              p.processBlockBypassed (block, midi);
+          },
+          false },
+        { "bypass lifted",
+          [&] (auto& p, auto&) {
+              p.processBlockBypassed (block, midi);
+              process (p);
+          },
+          true },
+    };
+
+    for (const auto& c : cases)
+    {
+        TORRIXAudioProcessor p;
+        ScriptedPlayHead head;
+        p.prepareToPlay (48000.0, 64);
+        c.host (p, head);
+        p.gainReductionDb[0].store (30.0f);
+
+        TORRIXAudioProcessorEditor window (p);
+        window.timerCallback();
+        Access::meter (window).stepDisplay();
+        EXPECT_FLOAT_EQ (Access::meter (window).getDisplayDb(), c.live ? 24.0f : 0.0f) << c.what;
+
+        auto* overlay = Access::overlay (window);
+        const float phase = overlay->getBreathPhase();
+        overlay->timerCallback();
+        EXPECT_EQ (overlay->getBreathPhase() != phase, c.live) << c.what << ": glow breathing";
+        p.setPlayHead (nullptr);
+    }
 }
 
 TEST_F (EditorFixture, PointerGlowPositionIsHeldInsideTheWindow)
@@ -314,7 +523,8 @@ TEST_F (EditorFixture, CachedPanelDrawsTheSamePixelsAsScalingEachFrame)
             for (int y = area.getY(); y < area.getBottom(); ++y)
                 for (int x = area.getX(); x < area.getRight(); ++x)
                 {
-                    const auto px = (int) (static_cast<float> (x) * scale), py = (int) (static_cast<float> (y) * scale);
+                    const auto px = (int) (static_cast<float> (x) * scale),
+                               py = (int) (static_cast<float> (y) * scale);
                     differences += cached.getPixelAt (px, py) != direct.getPixelAt (px, py);
                 }
         EXPECT_EQ (differences, 0) << "scale " << scale;
@@ -363,134 +573,12 @@ TEST_F (EditorFixture, ThresholdReadoutFollowsTheBallToTheTop)
 
 TEST_F (EditorFixture, MouseCasesFromPressToRelease)
 {
-    struct Step
+    for (const auto& c : mouseCases())
     {
-        char kind; // m(ove), p(ress), d(rag), r(elease)
-        float x, y;
-    };
-
-    struct Case
-    {
-        const char* what;
-        std::vector<Step> steps;
-        float threshold, attack, release;
-        std::array<bool, 3> hover;
-        std::array<bool, 3> dragging;
-    };
-
-    const Case cases[] = {
-        { "hover in the knobs' overlap band shows both read-outs",
-          { { 'm', 200, 220 } },
-          -68.0f,
-          26.0f,
-          200.0f,
-          { true, true, false },
-          { false, false, false } },
-        { "press in the overlap band drags attack",
-          { { 'p', 200, 220 }, { 'd', 200, 200 } },
-          -68.0f,
-          31.0f,
-          200.0f,
-          { true, false, false },
-          { true, false, false } },
-        { "press inside a knob at x 150..159 drags the knob, not the threshold",
-          { { 'p', 152, 280 }, { 'd', 152, 270 } },
-          -68.0f,
-          26.0f,
-          224.8f,
-          { false, true, false },
-          { false, true, false } },
-        { "press far above the ball jumps it to the top",
-          { { 'p', 124, 140 } },
-          -10.0f,
-          26.0f,
-          200.0f,
-          { false, false, true },
-          { false, false, true } },
-        { "press below the track end sets the minimum",
-          { { 'p', 100, 300 } },
-          -80.0f,
-          26.0f,
-          200.0f,
-          { false, false, true },
-          { false, false, true } },
-        { "press near the ball keeps the value",
-          { { 'p', 124, 262 } },
-          -68.0f,
-          26.0f,
-          200.0f,
-          { false, false, true },
-          { false, false, true } },
-        { "drag after a near press moves the ball with the pointer",
-          { { 'p', 124, 262 }, { 'd', 124, 237 } },
-          -54.0f,
-          26.0f,
-          200.0f,
-          { false, false, true },
-          { false, false, true } },
-        { "knob drag past the top sticks at the maximum, then comes straight back",
-          { { 'p', 200, 182 }, { 'd', 200, 0 }, { 'd', 200, 10 } },
-          -68.0f,
-          47.5f,
-          200.0f,
-          { true, false, false },
-          { true, false, false } },
-        { "horizontal movement changes nothing",
-          { { 'p', 200, 182 }, { 'd', 240, 182 }, { 'd', 160, 182 } },
-          -68.0f,
-          26.0f,
-          200.0f,
-          { true, false, false },
-          { true, false, false } },
-        { "a tiny knob step is lost",
-          { { 'p', 200, 182 }, { 'd', 200, 181.9f }, { 'd', 200, 181.8f } },
-          -68.0f,
-          26.0f,
-          200.0f,
-          { true, false, false },
-          { true, false, false } },
-        { "a drag that starts outside every area changes nothing",
-          { { 'p', 350, 40 }, { 'd', 200, 180 }, { 'd', 124, 200 } },
-          -68.0f,
-          26.0f,
-          200.0f,
-          { false, false, false },
-          { false, false, false } },
-        { "release clears every flag, even over a knob",
-          { { 'p', 200, 182 }, { 'd', 200, 172 }, { 'r', 200, 172 } },
-          -68.0f,
-          28.5f,
-          200.0f,
-          { false, false, false },
-          { false, false, false } },
-    };
-
-    for (const auto& c : cases)
-    {
-        setParameter (processor, "threshold", -68.0f);
-        setParameter (processor, "attack", 26.0f);
-        setParameter (processor, "release", 200.0f);
-        open();
-        finishSweep();
+        openAtDefaultsAfterTheSweep();
 
         for (const auto& step : c.steps)
-        {
-            switch (step.kind)
-            {
-            case 'm':
-                move (step.x, step.y);
-                break;
-            case 'p':
-                press (step.x, step.y);
-                break;
-            case 'd':
-                drag (step.x, step.y);
-                break;
-            case 'r':
-                release (step.x, step.y);
-                break;
-            }
-        }
+            play (step);
 
         EXPECT_NEAR (value ("threshold"), c.threshold, 1.0e-4f) << c.what;
         EXPECT_NEAR (value ("attack"), c.attack, 1.0e-4f) << c.what;
@@ -556,4 +644,138 @@ TEST_F (EditorFixture, CreateEditorTwiceGivesIndependentWindowsOnTheSameParamete
     ASSERT_NE (second, nullptr);
     EXPECT_EQ (second->getWidth(), 400);
 }
+/** Records what reaches the parameters, in order, as one string per parameter:
+    'b' a gesture begins, 'v' a value changes, 'e' the gesture ends. */
+struct ParameterEventLog final : juce::AudioProcessorParameter::Listener
+{
+    explicit ParameterEventLog (TORRIXAudioProcessor& p)
+        : processor (p)
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->addListener (this);
+    }
+
+    ~ParameterEventLog() override
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->removeListener (this);
+    }
+
+    void parameterValueChanged (int index, float) override { events[(size_t) index] += 'v'; }
+    void parameterGestureChanged (int index, bool starting) override
+    {
+        events[(size_t) index] += starting ? 'b' : 'e';
+    }
+
+    TORRIXAudioProcessor& processor;
+    std::array<std::string, 3> events; // threshold, attack, release
+};
+
+bool isOneGesture (const std::string& events)
+{
+    return events.size() >= 2 && events.front() == 'b' && events.back() == 'e' &&
+           events.find_first_not_of ('v', 1) == events.size() - 1;
+}
+
+TEST_F (EditorFixture, EveryDragIsOneChangeGestureEndedByReleaseOrClose)
+{
+    for (const bool closeMidDrag : { false, true })
+    {
+        for (const auto& c : mouseCases())
+        {
+            openAtDefaultsAfterTheSweep();
+            ParameterEventLog log (processor);
+            std::array<bool, 3> pressed {}; // attack, release, threshold: the drag the press began
+
+            for (const auto& step : c.steps)
+            {
+                play (step);
+                if (step.kind == 'p')
+                    pressed = Access::dragFlags (*editor);
+            }
+
+            if (closeMidDrag)
+                editor.reset();
+            else
+                release (c.steps.back().x, c.steps.back().y);
+
+            const std::array<bool, 3> gestured { pressed[2], pressed[0], pressed[1] };
+            for (size_t i = 0; i < 3; ++i)
+            {
+                if (gestured[i])
+                    EXPECT_TRUE (isOneGesture (log.events[i]))
+                        << c.what << ", parameter " << i << ": " << log.events[i];
+                else
+                    EXPECT_EQ (log.events[i], "") << c.what << ", parameter " << i;
+            }
+            editor.reset();
+        }
+    }
+}
+
+TEST_F (EditorFixture, AJumpingBallBeginsItsGestureBeforeItsFirstValue)
+{
+    openAtDefaultsAfterTheSweep();
+    ParameterEventLog log (processor);
+    press (124.0f, 180.0f); // far above the ball: it jumps
+    EXPECT_EQ (log.events[0], "bv");
+    release (124.0f, 180.0f);
+    EXPECT_EQ (log.events[0], "bve");
+}
+
+TEST_F (EditorFixture, AVisibleReadoutShowsItsControlsValueNow)
+{
+    open();
+    for (int i = 0; i < 5; ++i)
+        editor->timerCallback();
+    move (200.0f, 182.0f); // over attack while the sweep still moves it
+    finishSweep();
+    EXPECT_EQ (Access::label (*editor, "attack").getText(), "26.0 ms");
+
+    setParameter (processor, "attack", 33.0f); // automation under a resting mouse
+    editor->timerCallback();
+    EXPECT_EQ (Access::label (*editor, "attack").getText(), "33.0 ms");
+}
+
+TEST_F (EditorFixture, SweepEndsOnTheValuesAtItsEnd)
+{
+    open();
+    for (int i = 0; i < 5; ++i)
+        editor->timerCallback();
+
+    setParameter (processor, "threshold", -40.0f);
+    setParameter (processor, "attack", 40.0f);
+    juce::MemoryBlock restored;
+    {
+        TORRIXAudioProcessor other;
+        setParameter (other, "release", 300.0f);
+        setParameter (other, "threshold", -40.0f);
+        setParameter (other, "attack", 40.0f);
+        other.getStateInformation (restored);
+    }
+    processor.setStateInformation (restored.getData(), (int) restored.getSize());
+
+    finishSweep();
+    EXPECT_FALSE (Access::introActive (*editor));
+    EXPECT_FLOAT_EQ ((float) Access::slider (*editor, "threshold").getValue(), -40.0f);
+    EXPECT_FLOAT_EQ ((float) Access::slider (*editor, "attack").getValue(), 40.0f);
+    EXPECT_FLOAT_EQ ((float) Access::slider (*editor, "release").getValue(), 300.0f);
+}
+
+TEST_F (EditorFixture, APressDuringTheSweepEndsItAndDragsFromTheRealValue)
+{
+    open();
+    for (int i = 0; i < 3; ++i)
+        editor->timerCallback();
+
+    press (200.0f, 182.0f);
+    EXPECT_FALSE (Access::introActive (*editor));
+    EXPECT_FLOAT_EQ ((float) Access::slider (*editor, "threshold").getValue(), -68.0f);
+    EXPECT_FLOAT_EQ ((float) Access::slider (*editor, "release").getValue(), 200.0f);
+
+    drag (200.0f, 172.0f); // ten units up: 5 % of the range
+    EXPECT_NEAR (value ("attack"), 28.5f, 1.0e-4f);
+    release (200.0f, 172.0f);
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_devices/juce_audio_devices.h>
 
 namespace
 {
@@ -96,5 +97,20 @@ TEST (OddHosts, StateCallsBeforePreparingAndWithTheEditorOpen)
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
     EXPECT_EQ (saved, blob);
+}
+
+TEST (OddHosts, TheStandaloneOffersJackBesideAlsa)
+{
+    juce::AudioDeviceManager devices;
+    juce::StringArray typeNames;
+    for (auto* type : devices.getAvailableDeviceTypes())
+        typeNames.add (type->getTypeName());
+
+#if JUCE_LINUX
+    EXPECT_TRUE (typeNames.contains ("ALSA")) << typeNames.joinIntoString (", ").toStdString();
+    EXPECT_TRUE (typeNames.contains ("JACK")) << typeNames.joinIntoString (", ").toStdString();
+#else
+    EXPECT_FALSE (typeNames.isEmpty());
+#endif
 }
 } // namespace

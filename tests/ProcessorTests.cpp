@@ -102,6 +102,7 @@ struct FakePlayHead final : juce::AudioPlayHead
             return {};
 
         PositionInfo info;
+        info.setBpm (120.0);
         info.setIsPlaying (playing);
         info.setIsRecording (recording);
         return info;
@@ -112,30 +113,54 @@ struct FakePlayHead final : juce::AudioPlayHead
     bool recording = false;
 };
 
-TEST (Processor, PublishesTheHostTransportForTheEditor)
+TEST (Processor, PublishesWhatTheHostSaysOfItsActivityForTheEditor)
 {
     TORRIXAudioProcessor p;
     FakePlayHead head;
     juce::MidiBuffer midi;
     auto buffer = testing_helpers::constantBuffer (2, 32, 0.0f);
 
-    auto transportAfterBlock = [&] {
-        p.processBlock (buffer, midi);
-        return p.hostTransportPlaying.load();
+    auto liveAfter = [&] (auto&& processOneBlock) {
+        processOneBlock();
+        return p.isShowingLiveAudio (juce::Time::getMillisecondCounterHiRes());
     };
+    auto block = [&] { p.processBlock (buffer, midi); };
+    auto bypassedBlock = [&] { p.processBlockBypassed (buffer, midi); };
 
-    EXPECT_FALSE (transportAfterBlock()); // no play head
+    EXPECT_FALSE (p.isShowingLiveAudio (juce::Time::getMillisecondCounterHiRes())); // nothing processed yet
+    EXPECT_TRUE (liveAfter (block));                                                // no play head
+    EXPECT_FALSE (p.hostReportsTransport.load());
 
     p.setPlayHead (&head);
+    EXPECT_FALSE (liveAfter (block)); // stopped
+    EXPECT_TRUE (p.hostReportsTransport.load());
     head.playing = true;
-    EXPECT_TRUE (transportAfterBlock());
+    EXPECT_TRUE (liveAfter (block));
     head.playing = false;
-    EXPECT_FALSE (transportAfterBlock());
     head.recording = true;
-    EXPECT_TRUE (transportAfterBlock());
-    head.hasPosition = false;
-    EXPECT_FALSE (transportAfterBlock());
+    EXPECT_TRUE (liveAfter (block));
+    head.hasPosition = false; // keeps the last report
+    EXPECT_TRUE (liveAfter (block));
+    EXPECT_TRUE (p.hostTransportPlaying.load());
 
+    EXPECT_FALSE (liveAfter (bypassedBlock));
+    EXPECT_TRUE (liveAfter (block));
+    EXPECT_FALSE (p.isShowingLiveAudio (p.lastBlockTimeMs.load() + 150.0));
+
+    p.prepareToPlay (48000.0, 32); // a new start forgets the transport
+    EXPECT_FALSE (p.hostReportsTransport.load());
     p.setPlayHead (nullptr);
+}
+
+TEST (Processor, BypassedBlocksPassTheAudioThroughUntouched)
+{
+    TORRIXAudioProcessor p;
+    p.prepareToPlay (48000.0, 64);
+    juce::MidiBuffer midi;
+    auto quiet = testing_helpers::constantBuffer (2, 64, 1.0e-4f);
+    p.processBlockBypassed (quiet, midi);
+    EXPECT_EQ (quiet.getSample (0, 63), 1.0e-4f);
+    EXPECT_EQ (quiet.getSample (1, 0), 1.0e-4f);
+    EXPECT_FALSE (p.outputActive.load());
 }
 } // namespace

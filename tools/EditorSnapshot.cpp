@@ -48,13 +48,13 @@ int main (int argc, char** argv)
     setParameter (processor, "attack", 12.0f);
     setParameter (processor, "release", 180.0f);
     processor.outputActive.store (true);
-    processor.hostTransportPlaying.store (true);
     processor.gainReductionDb[0].store (7.5f);
 
     TORRIXAudioProcessorEditor editor (processor);
 
     for (int tick = 0; tick < 30; ++tick)
     {
+        processor.lastBlockTimeMs.store (juce::Time::getMillisecondCounterHiRes()); // audio arriving
         editor.timerCallback();
         if (auto* overlay = findOverlay (editor))
             overlay->timerCallback();
