@@ -34,23 +34,18 @@ int textWidth (const juce::Font& font, const juce::String& text)
 #endif
 }
 
-juce::String readoutText (const juce::Slider& slider, const char* suffix)
-{
-    return juce::String (static_cast<float> (slider.getValue()), 1) + suffix;
-}
 } // namespace
 
-// The three sliders in the order their parameters are declared.
-juce::String TORRIXAudioProcessorEditor::parameterIdFor (const juce::Slider& slider) const
+const ParameterDefinition& TORRIXAudioProcessorEditor::definitionFor (const juce::Slider& slider) const
 {
     if (&slider == &thresholdSlider)
-        return "threshold";
-    return &slider == &attackSlider ? "attack" : "release";
+        return params::threshold;
+    return &slider == &attackSlider ? params::attack : params::release;
 }
 
 float TORRIXAudioProcessorEditor::parameterValueFor (const juce::Slider& slider) const
 {
-    return audioProcessor.parameters.getRawParameterValue (parameterIdFor (slider))->load();
+    return audioProcessor.parameters.getRawParameterValue (definitionFor (slider).id)->load();
 }
 
 //==============================================================================
@@ -88,9 +83,10 @@ TORRIXAudioProcessorEditor::TORRIXAudioProcessorEditor (TORRIXAudioProcessor& p)
     }
 
     auto& parameters = audioProcessor.parameters;
-    thresholdAttachment = std::make_unique<SliderAttachment> (parameters, "threshold", thresholdSlider);
-    attackAttachment = std::make_unique<SliderAttachment> (parameters, "attack", attackSlider);
-    releaseAttachment = std::make_unique<SliderAttachment> (parameters, "release", releaseSlider);
+    thresholdAttachment =
+        std::make_unique<SliderAttachment> (parameters, params::threshold.id, thresholdSlider);
+    attackAttachment = std::make_unique<SliderAttachment> (parameters, params::attack.id, attackSlider);
+    releaseAttachment = std::make_unique<SliderAttachment> (parameters, params::release.id, releaseSlider);
 
     // The labels only carry the read-out texts and boxes; paint() draws them.
     for (auto* label : { &attackValueLabel, &releaseValueLabel, &thresholdValueLabel })
@@ -328,11 +324,11 @@ void TORRIXAudioProcessorEditor::refreshShownReadouts()
     // A read-out shows its control's value now, whatever moved it (the sweep,
     // automation, a restored state) since the mouse arrived.
     if (hoverAttack)
-        updateReadout (attackValueLabel, attackSlider, " ms");
+        updateReadout (attackValueLabel, attackSlider);
     if (hoverRelease)
-        updateReadout (releaseValueLabel, releaseSlider, " ms");
+        updateReadout (releaseValueLabel, releaseSlider);
     if (hoverThreshold)
-        updateReadout (thresholdValueLabel, thresholdSlider, " dB");
+        updateReadout (thresholdValueLabel, thresholdSlider);
 }
 
 void TORRIXAudioProcessorEditor::placeReadouts()
@@ -412,10 +408,10 @@ void TORRIXAudioProcessorEditor::feedGlow (bool audioIsLive)
 }
 
 //==============================================================================
-void TORRIXAudioProcessorEditor::updateReadout (juce::Label& label, const juce::Slider& slider,
-                                                const char* suffix)
+void TORRIXAudioProcessorEditor::updateReadout (juce::Label& label, const juce::Slider& slider)
 {
-    label.setText (readoutText (slider, suffix), juce::dontSendNotification);
+    label.setText (params::valueText (definitionFor (slider), static_cast<float> (slider.getValue())),
+                   juce::dontSendNotification);
 }
 
 void TORRIXAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
@@ -424,15 +420,15 @@ void TORRIXAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
 
     hoverAttack = attackKnobBounds.contains (position);
     if (hoverAttack)
-        updateReadout (attackValueLabel, attackSlider, " ms");
+        updateReadout (attackValueLabel, attackSlider);
 
     hoverRelease = releaseKnobBounds.contains (position);
     if (hoverRelease)
-        updateReadout (releaseValueLabel, releaseSlider, " ms");
+        updateReadout (releaseValueLabel, releaseSlider);
 
     hoverThreshold = thumbArea (thumbCentreYForHover()).contains (position);
     if (hoverThreshold)
-        updateReadout (thresholdValueLabel, thresholdSlider, " dB");
+        updateReadout (thresholdValueLabel, thresholdSlider);
 
     setMouseCursor (makerMarkArea.contains (e.x, e.y)
                         ? juce::MouseCursor (juce::MouseCursor::PointingHandCursor)
@@ -443,7 +439,7 @@ void TORRIXAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
 void TORRIXAudioProcessorEditor::beginGesture (const juce::Slider& slider)
 {
     endGesture();
-    gestureParameter = audioProcessor.parameters.getParameter (parameterIdFor (slider));
+    gestureParameter = audioProcessor.parameters.getParameter (definitionFor (slider).id);
     gestureParameter->beginChangeGesture();
 }
 
@@ -466,14 +462,14 @@ void TORRIXAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
         beginGesture (attackSlider);
         draggingAttack = hoverAttack = true;
         lastDragY = position.y;
-        updateReadout (attackValueLabel, attackSlider, " ms");
+        updateReadout (attackValueLabel, attackSlider);
     }
     else if (releaseKnobBounds.contains (position))
     {
         beginGesture (releaseSlider);
         draggingRelease = hoverRelease = true;
         lastDragY = position.y;
-        updateReadout (releaseValueLabel, releaseSlider, " ms");
+        updateReadout (releaseValueLabel, releaseSlider);
     }
     else if (thresholdGrabZone().contains (position))
     {
@@ -494,7 +490,7 @@ void TORRIXAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
             dragStartThumbY = centreY;
         }
 
-        updateReadout (thresholdValueLabel, thresholdSlider, " dB");
+        updateReadout (thresholdValueLabel, thresholdSlider);
         repaint();
     }
 }
@@ -506,7 +502,7 @@ void TORRIXAudioProcessorEditor::dragKnob (juce::Slider& slider, juce::Label& la
     const auto span = static_cast<float> (slider.getMaximum() - slider.getMinimum());
     slider.setValue (value + dy * span * knobDragPerUnit, juce::sendNotificationSync);
     lastDragY = y;
-    updateReadout (label, slider, " ms");
+    updateReadout (label, slider);
     repaint();
 }
 
@@ -527,7 +523,7 @@ void TORRIXAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
         // The ball keeps the offset from the pointer that it had at the press.
         const float targetY = y - lastDragY + dragStartThumbY;
         thresholdSlider.setValue (thresholdForHeight (targetY), juce::sendNotificationSync);
-        updateReadout (thresholdValueLabel, thresholdSlider, " dB");
+        updateReadout (thresholdValueLabel, thresholdSlider);
         repaint();
     }
 }

@@ -58,7 +58,7 @@ public:
 private:
     friend struct EditorTestAccess;
 
-    juce::String parameterIdFor (const juce::Slider& slider) const;
+    const ParameterDefinition& definitionFor (const juce::Slider& slider) const;
     float parameterValueFor (const juce::Slider& slider) const;
     float proportionOf (const juce::Slider& slider) const;
     float thumbCentreY() const;
@@ -67,7 +67,7 @@ private:
     double thresholdForHeight (float y) const;
     juce::Rectangle<float> thumbArea (float centreY) const;
     juce::Rectangle<float> thresholdGrabZone() const;
-    void updateReadout (juce::Label& label, const juce::Slider& slider, const char* suffix);
+    void updateReadout (juce::Label& label, const juce::Slider& slider);
     void placeReadouts();
     void advanceSweep();
     void endSweep();

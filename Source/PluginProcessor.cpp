@@ -1,42 +1,19 @@
 #include "PluginProcessor.h"
 
 #include "PluginEditor.h"
-#include "StateXmlValidator.h"
-
-#include <cstring>
-#include <string_view>
+#include "SavedStateReader.h"
 
 namespace
 {
-struct ParameterSpec
+std::unique_ptr<juce::AudioParameterFloat> makeParameter (const ParameterDefinition& definition)
 {
-    const char* id;
-    const char* name;
-    float minimum;
-    float maximum;
-    float defaultValue;
-    const char* suffix;
-};
-
-constexpr float parameterInterval = 0.1f;
-
-constexpr ParameterSpec parameterSpecs[] = {
-    { "threshold", "Threshold", -80.0f, -10.0f, -68.0f, " dB" },
-    { "attack", "Attack", 0.1f, 50.0f, 26.0f, " ms" },
-    { "release", "Release", 5.0f, 500.0f, 200.0f, " ms" },
-};
-
-std::unique_ptr<juce::AudioParameterFloat> makeParameter (const ParameterSpec& spec)
-{
-    const juce::String suffix (spec.suffix);
-    auto valueToText = [suffix] (float value, int) {
-        return juce::String (static_cast<double> (value), 1) + suffix;
-    };
+    auto valueToText = [definition] (float value, int) { return params::valueText (definition, value); };
 
     return std::make_unique<juce::AudioParameterFloat> (
-        juce::ParameterID { spec.id, 0 }, spec.name,
-        juce::NormalisableRange<float> (spec.minimum, spec.maximum, parameterInterval, 1.0f),
-        spec.defaultValue, juce::AudioParameterFloatAttributes().withStringFromValueFunction (valueToText));
+        juce::ParameterID { definition.id, 0 }, definition.name,
+        juce::NormalisableRange<float> (definition.minimum, definition.maximum, params::step, 1.0f),
+        definition.defaultValue,
+        juce::AudioParameterFloatAttributes().withStringFromValueFunction (valueToText));
 }
 
 float rmsOf (const float* samples, int numSamples)
@@ -50,72 +27,6 @@ float rmsOf (const float* samples, int numSamples)
     return std::sqrt (sumOfSquares / static_cast<float> (numSamples));
 }
 
-/** The number a stored value starts with, read as the framework reads one
-    ("-68.0", "12.34 ms" gives 12.34, text without a number gives 0), but with
-    the exponent's digits capped so that no input can overflow the reading.
-    "nan" and "inf" give non-finite results, which the caller refuses. */
-double leadingNumberOf (const juce::String& storedText)
-{
-    const auto text = storedText.trimStart().toStdString();
-    auto isDigit = [&] (size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
-
-    size_t i = 0;
-    std::string number;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        number += text[i++];
-
-    size_t digits = 0;
-    for (; isDigit (i); ++i, ++digits)
-        number += text[i];
-    if (i < text.size() && text[i] == '.')
-        for (number += text[i++]; isDigit (i); ++i, ++digits)
-            number += text[i];
-
-    if (digits == 0)
-    {
-        const auto rest = juce::String (text.substr (i)).toLowerCase();
-        return rest.startsWith ("nan") || rest.startsWith ("inf") ? std::numeric_limits<double>::quiet_NaN()
-                                                                  : 0.0;
-    }
-
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E'))
-    {
-        constexpr size_t maxExponentDigits = 5;
-        std::string exponent = "e";
-        size_t j = i + 1;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
-            exponent += text[j++];
-        for (size_t exponentDigits = 0; isDigit (j); ++j, ++exponentDigits)
-            if (exponentDigits < maxExponentDigits)
-                exponent += text[j];
-        if (exponent.back() >= '0' && exponent.back() <= '9')
-            number += exponent;
-    }
-
-    return std::strtod (number.c_str(), nullptr);
-}
-
-/** The framing of a saved state (magic number, length, text) holds and its text
-    is XML the framework's reader can be trusted with. */
-bool isReadableStateBlob (const void* data, int sizeInBytes)
-{
-    constexpr juce::uint32 magic = 0x21324356; // "VC2!"
-    constexpr int headerBytes = 8;
-
-    if (data == nullptr || sizeInBytes <= headerBytes)
-        return false;
-
-    const auto* bytes = static_cast<const char*> (data);
-    const auto declaredLength = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
-
-    if (juce::ByteOrder::littleEndianInt (bytes) != magic || declaredLength <= 0)
-        return false;
-
-    // The text ends at the first zero byte, as the framework reads it.
-    const int textLength = std::min (declaredLength, sizeInBytes - headerBytes);
-    return StateXmlValidator::accepts (
-        std::string_view (bytes + headerBytes, strnlen (bytes + headerBytes, (size_t) textLength)));
-}
 } // namespace
 
 //==============================================================================
@@ -125,9 +36,9 @@ TORRIXAudioProcessor::TORRIXAudioProcessor()
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , parameters (*this, nullptr, "TorrixParameters", createParameterLayout())
 {
-    thresholdValue = parameters.getRawParameterValue ("threshold");
-    attackValue = parameters.getRawParameterValue ("attack");
-    releaseValue = parameters.getRawParameterValue ("release");
+    thresholdValue = parameters.getRawParameterValue (params::threshold.id);
+    attackValue = parameters.getRawParameterValue (params::attack.id);
+    releaseValue = parameters.getRawParameterValue (params::release.id);
 
     resetEngine();
 }
@@ -138,8 +49,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout TORRIXAudioProcessor::create
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    for (const auto& spec : parameterSpecs)
-        layout.add (makeParameter (spec));
+    for (const auto& definition : params::all)
+        layout.add (makeParameter (definition));
 
     return layout;
 }
@@ -182,16 +93,11 @@ void TORRIXAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TORRIXAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! isReadableStateBlob (data, sizeInBytes))
+    const auto newState = SavedStateReader::read (data, sizeInBytes, parameters);
+
+    if (! newState.isValid())
         return;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
-        return;
-
-    auto newState = juce::ValueTree::fromXml (*xml);
-    normaliseLoadedState (newState);
     parameters.replaceState (newState);
     announceParameterValuesToLv2Host();
 }
@@ -207,42 +113,6 @@ void TORRIXAudioProcessor::announceParameterValuesToLv2Host()
 
     for (auto* parameter : getParameters())
         parameter->sendValueChangedMessageToListeners (parameter->getValue());
-}
-
-void TORRIXAudioProcessor::normaliseLoadedState (juce::ValueTree& newState) const
-{
-    static const juce::Identifier idProperty ("id"), valueProperty ("value"), parameterType ("PARAM");
-
-    for (const auto& spec : parameterSpecs)
-    {
-        const float currentValue = parameters.getRawParameterValue (spec.id)->load();
-        bool found = false;
-
-        for (auto child : newState)
-        {
-            if (child[idProperty].toString() != spec.id)
-                continue;
-
-            found = true;
-
-            // Stored values reach the parameter as numbers read here; the framework's
-            // own reading overflows on long exponents, and "nan" or "inf" would make
-            // the parameter a non-number, which keeps the current value instead.
-            if (child.hasProperty (valueProperty))
-            {
-                const double stored = leadingNumberOf (child[valueProperty].toString());
-                child.setProperty (valueProperty, std::isfinite (stored) ? stored : (double) currentValue,
-                                   nullptr);
-            }
-        }
-
-        // The framework would reset a parameter missing from the state to its
-        // default; an older or partial state should leave it as the user had it.
-        if (! found)
-            newState.appendChild (
-                juce::ValueTree (parameterType, { { idProperty, spec.id }, { valueProperty, currentValue } }),
-                nullptr);
-    }
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "GateMath.h"
 #include "HostActivity.h"
+#include "Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -81,7 +82,6 @@ public:
 private:
     friend struct ProcessorTestAccess;
 
-    void normaliseLoadedState (juce::ValueTree& newState) const;
     void resetEngine();
     void publishHostActivity (bool bypassing);
     void announceParameterValuesToLv2Host();

@@ -9,7 +9,7 @@ add_executable(TORRIXHostTests
     Source/PluginEditor.cpp
     Source/GRMeter.cpp
     Source/GlowOverlay.cpp
-    Source/StateXmlValidator.cpp)
+    Source/SavedStateReader.cpp)
 
 target_include_directories(TORRIXHostTests PRIVATE Source tests)
 target_compile_definitions(TORRIXHostTests PRIVATE

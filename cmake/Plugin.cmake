@@ -29,7 +29,7 @@ target_sources(TORRIX PRIVATE
     Source/GRMeter.cpp
     Source/GlowOverlay.cpp
     Source/PluginEditor.cpp
-    Source/StateXmlValidator.cpp)
+    Source/SavedStateReader.cpp)
 
 # The maker's product-list page, opened from the mark at the top of the panel.
 set(TORRIX_MAKER_PRODUCTS_URL "https://torrix-audio.example/products" CACHE STRING

@@ -128,14 +128,14 @@ juce::String thresholdIn (const TorrixClassInfo& info)
     if (state == nullptr)
         return {};
     const auto xml = juce::AudioProcessor::getXmlFromBinary (state->data(), (int) state->size());
-    auto* child = xml->getChildByAttribute ("id", "threshold");
+    auto* child = xml->getChildByAttribute ("id", params::threshold.id);
     return child != nullptr ? child->getStringAttribute ("value") : juce::String();
 }
 
 TorrixClassInfo::Value blobWithThreshold (float thresholdDb)
 {
     TORRIXAudioProcessor source;
-    testing_helpers::setParameter (source, "threshold", thresholdDb);
+    testing_helpers::setParameter (source, params::threshold.id, thresholdDb);
     juce::MemoryBlock block;
     source.getStateInformation (block);
     const auto* bytes = static_cast<const std::uint8_t*> (block.getData());

@@ -9,13 +9,15 @@ struct EditorTestAccess
 
     static juce::Slider& slider (Editor& e, const juce::String& id)
     {
-        return id == "threshold" ? e.thresholdSlider : (id == "attack" ? e.attackSlider : e.releaseSlider);
+        return id == params::threshold.id ? e.thresholdSlider
+                                          : (id == params::attack.id ? e.attackSlider : e.releaseSlider);
     }
 
     static juce::Label& label (Editor& e, const juce::String& id)
     {
-        return id == "threshold" ? e.thresholdValueLabel
-                                 : (id == "attack" ? e.attackValueLabel : e.releaseValueLabel);
+        return id == params::threshold.id
+                   ? e.thresholdValueLabel
+                   : (id == params::attack.id ? e.attackValueLabel : e.releaseValueLabel);
     }
 
     static std::array<bool, 3> hoverFlags (const Editor& e)

@@ -140,9 +140,9 @@ struct EditorFixture : ::testing::Test
 
     void openAtDefaultsAfterTheSweep()
     {
-        setParameter (processor, "threshold", -68.0f);
-        setParameter (processor, "attack", 26.0f);
-        setParameter (processor, "release", 200.0f);
+        setParameter (processor, params::threshold.id, -68.0f);
+        setParameter (processor, params::attack.id, 26.0f);
+        setParameter (processor, params::release.id, 200.0f);
         open();
         finishSweep();
     }
@@ -187,14 +187,14 @@ TEST_F (EditorFixture, OpensAtFixedSizeWithSlidersBelowTheirValues)
     EXPECT_EQ (editor->getHeight(), 400);
     EXPECT_FALSE (editor->isResizable());
 
-    EXPECT_FLOAT_EQ ((float) Access::slider (*editor, "threshold").getValue(), -78.5f);
-    EXPECT_FLOAT_EQ ((float) Access::slider (*editor, "attack").getValue(), 18.5f);
-    EXPECT_FLOAT_EQ ((float) Access::slider (*editor, "release").getValue(), 125.0f);
-    EXPECT_FLOAT_EQ (value ("threshold"), -68.0f);
-    EXPECT_FLOAT_EQ (value ("attack"), 26.0f);
-    EXPECT_FLOAT_EQ (value ("release"), 200.0f);
+    EXPECT_FLOAT_EQ ((float) Access::slider (*editor, params::threshold.id).getValue(), -78.5f);
+    EXPECT_FLOAT_EQ ((float) Access::slider (*editor, params::attack.id).getValue(), 18.5f);
+    EXPECT_FLOAT_EQ ((float) Access::slider (*editor, params::release.id).getValue(), 125.0f);
+    EXPECT_FLOAT_EQ (value (params::threshold.id), -68.0f);
+    EXPECT_FLOAT_EQ (value (params::attack.id), 26.0f);
+    EXPECT_FLOAT_EQ (value (params::release.id), 200.0f);
 
-    for (const auto* id : { "attack", "release", "threshold" })
+    for (const auto* id : { params::attack.id, params::release.id, params::threshold.id })
     {
         EXPECT_FALSE (Access::label (*editor, id).isVisible()) << id;
         EXPECT_TRUE (Access::label (*editor, id).getText().isEmpty()) << id;
@@ -204,12 +204,12 @@ TEST_F (EditorFixture, OpensAtFixedSizeWithSlidersBelowTheirValues)
     // Back to front: meter, sliders, labels, glow.
     const juce::Component* expectedOrder[] = {
         &Access::meter (*editor),
-        &Access::slider (*editor, "threshold"),
-        &Access::slider (*editor, "attack"),
-        &Access::slider (*editor, "release"),
-        &Access::label (*editor, "attack"),
-        &Access::label (*editor, "release"),
-        &Access::label (*editor, "threshold"),
+        &Access::slider (*editor, params::threshold.id),
+        &Access::slider (*editor, params::attack.id),
+        &Access::slider (*editor, params::release.id),
+        &Access::label (*editor, params::attack.id),
+        &Access::label (*editor, params::release.id),
+        &Access::label (*editor, params::threshold.id),
         Access::overlay (*editor),
     };
     ASSERT_EQ (editor->getNumChildComponents(), 8);
@@ -230,9 +230,9 @@ TEST_F (EditorFixture, OpeningAndClosingNeverChangesAParameter)
     for (const auto& c : { Case { -68.0f, 26.0f, 200.0f }, Case { -80.0f, 0.1f, 5.0f },
                            Case { -10.0f, 50.0f, 500.0f }, Case { -75.3f, 3.3f, 60.1f } })
     {
-        setParameter (processor, "threshold", c.threshold);
-        setParameter (processor, "attack", c.attack);
-        setParameter (processor, "release", c.release);
+        setParameter (processor, params::threshold.id, c.threshold);
+        setParameter (processor, params::attack.id, c.attack);
+        setParameter (processor, params::release.id, c.release);
 
         for (const int ticks : { 0, 7, 40 })
         {
@@ -241,9 +241,9 @@ TEST_F (EditorFixture, OpeningAndClosingNeverChangesAParameter)
                 editor->timerCallback();
             editor.reset();
 
-            EXPECT_FLOAT_EQ (value ("threshold"), c.threshold) << ticks;
-            EXPECT_FLOAT_EQ (value ("attack"), c.attack) << ticks;
-            EXPECT_FLOAT_EQ (value ("release"), c.release) << ticks;
+            EXPECT_FLOAT_EQ (value (params::threshold.id), c.threshold) << ticks;
+            EXPECT_FLOAT_EQ (value (params::attack.id), c.attack) << ticks;
+            EXPECT_FLOAT_EQ (value (params::release.id), c.release) << ticks;
         }
     }
 }
@@ -251,12 +251,12 @@ TEST_F (EditorFixture, OpeningAndClosingNeverChangesAParameter)
 TEST_F (EditorFixture, SweepEasesOntoTheTargetsOnTheFifteenthTick)
 {
     open();
-    auto& releaseSlider = Access::slider (*editor, "release");
+    auto& releaseSlider = Access::slider (*editor, params::release.id);
 
     for (int tick = 1; tick <= 15; ++tick)
     {
         editor->timerCallback();
-        EXPECT_FLOAT_EQ (value ("release"), 200.0f) << tick;
+        EXPECT_FLOAT_EQ (value (params::release.id), 200.0f) << tick;
 
         if (tick == 1)
         {
@@ -271,16 +271,16 @@ TEST_F (EditorFixture, SweepEasesOntoTheTargetsOnTheFifteenthTick)
 
     EXPECT_FALSE (Access::introActive (*editor));
     EXPECT_EQ (releaseSlider.getValue(), 200.0);
-    EXPECT_FLOAT_EQ ((float) Access::slider (*editor, "threshold").getValue(), -68.0f);
-    EXPECT_FLOAT_EQ ((float) Access::slider (*editor, "attack").getValue(), 26.0f);
+    EXPECT_FLOAT_EQ ((float) Access::slider (*editor, params::threshold.id).getValue(), -68.0f);
+    EXPECT_FLOAT_EQ ((float) Access::slider (*editor, params::attack.id).getValue(), 26.0f);
 }
 
 TEST_F (EditorFixture, HostAutomationMovesTheControls)
 {
     open();
     finishSweep();
-    setParameter (processor, "attack", 40.0f);
-    EXPECT_FLOAT_EQ ((float) Access::slider (*editor, "attack").getValue(), 40.0f);
+    setParameter (processor, params::attack.id, 40.0f);
+    EXPECT_FLOAT_EQ ((float) Access::slider (*editor, params::attack.id).getValue(), 40.0f);
 }
 
 // A play head that reports a host's transport, or only the time as JUCE's Standalone does.
@@ -412,7 +412,7 @@ TEST_F (EditorFixture, BallIsDrawnAtItsThresholdHeight)
 
     for (const auto& c : { Case { -80.0f, 274 }, Case { -10.0f, 149 }, Case { -68.0f, 252 } })
     {
-        setParameter (processor, "threshold", c.thresholdDb);
+        setParameter (processor, params::threshold.id, c.thresholdDb);
         open();
         finishSweep();
         Access::background (*editor) = solidImage (826, 826, juce::Colours::black);
@@ -457,8 +457,8 @@ TEST_F (EditorFixture, PointersTurnWithTheirValues)
          { Case { 0.1f, 5.0f, 1.0f, 1.0f }, Case { 50.0f, 500.0f, 261.0f, 261.0f },
            Case { 26.0f, 200.0f, 1.0f + 260.0f * 25.9f / 49.9f, 1.0f + 260.0f * 195.0f / 495.0f } })
     {
-        setParameter (processor, "attack", c.attack);
-        setParameter (processor, "release", c.release);
+        setParameter (processor, params::attack.id, c.attack);
+        setParameter (processor, params::release.id, c.release);
         open();
         finishSweep();
         Access::background (*editor) = solidImage (826, 826, juce::Colours::black);
@@ -534,7 +534,7 @@ TEST_F (EditorFixture, CachedPanelDrawsTheSamePixelsAsScalingEachFrame)
 //==============================================================================
 TEST_F (EditorFixture, ReadoutsAppearBesideTheControlUnderTheMouse)
 {
-    setParameter (processor, "threshold", -80.0f);
+    setParameter (processor, params::threshold.id, -80.0f);
     open();
     finishSweep();
 
@@ -542,7 +542,7 @@ TEST_F (EditorFixture, ReadoutsAppearBesideTheControlUnderTheMouse)
     EXPECT_TRUE (Access::hoverFlags (*editor)[2]);
     editor->timerCallback();
 
-    const auto& label = Access::label (*editor, "threshold");
+    const auto& label = Access::label (*editor, params::threshold.id);
     EXPECT_TRUE (label.isVisible());
     EXPECT_EQ (label.getText(), "-80.0 dB");
     EXPECT_EQ (label.getPosition(), juce::Point<int> (130, 261));
@@ -552,23 +552,23 @@ TEST_F (EditorFixture, ReadoutsAppearBesideTheControlUnderTheMouse)
     move (200.0f, 182.0f); // over the attack knob only
     editor->timerCallback();
     EXPECT_FALSE (label.isVisible());
-    EXPECT_EQ (Access::label (*editor, "attack").getText(), "26.0 ms");
-    EXPECT_EQ (Access::label (*editor, "attack").getY(), 133);
+    EXPECT_EQ (Access::label (*editor, params::attack.id).getText(), "26.0 ms");
+    EXPECT_EQ (Access::label (*editor, params::attack.id).getY(), 133);
 
     release (200.0f, 182.0f);
     EXPECT_EQ (Access::hoverFlags (*editor), (std::array<bool, 3> { false, false, false }));
     editor->timerCallback();
-    EXPECT_FALSE (Access::label (*editor, "attack").isVisible());
+    EXPECT_FALSE (Access::label (*editor, params::attack.id).isVisible());
 }
 
 TEST_F (EditorFixture, ThresholdReadoutFollowsTheBallToTheTop)
 {
-    setParameter (processor, "threshold", -10.0f);
+    setParameter (processor, params::threshold.id, -10.0f);
     open();
     finishSweep();
     move (124.0f, 169.0f);
     editor->timerCallback();
-    EXPECT_EQ (Access::label (*editor, "threshold").getPosition(), juce::Point<int> (130, 136));
+    EXPECT_EQ (Access::label (*editor, params::threshold.id).getPosition(), juce::Point<int> (130, 136));
 }
 
 TEST_F (EditorFixture, MouseCasesFromPressToRelease)
@@ -580,9 +580,9 @@ TEST_F (EditorFixture, MouseCasesFromPressToRelease)
         for (const auto& step : c.steps)
             play (step);
 
-        EXPECT_NEAR (value ("threshold"), c.threshold, 1.0e-4f) << c.what;
-        EXPECT_NEAR (value ("attack"), c.attack, 1.0e-4f) << c.what;
-        EXPECT_NEAR (value ("release"), c.release, 1.0e-4f) << c.what;
+        EXPECT_NEAR (value (params::threshold.id), c.threshold, 1.0e-4f) << c.what;
+        EXPECT_NEAR (value (params::attack.id), c.attack, 1.0e-4f) << c.what;
+        EXPECT_NEAR (value (params::release.id), c.release, 1.0e-4f) << c.what;
         EXPECT_EQ (Access::hoverFlags (*editor), c.hover) << c.what;
         EXPECT_EQ (Access::dragFlags (*editor), c.dragging) << c.what;
         editor.reset();
@@ -622,15 +622,15 @@ TEST_F (EditorFixture, ClosingTheWindowMidDragKeepsTheLastValue)
     finishSweep();
     press (200, 262);
     drag (200, 242);
-    const float during = value ("release");
+    const float during = value (params::release.id);
     EXPECT_NEAR (during, 249.5f, 1.0e-3f);
 
     editor.reset();
-    EXPECT_EQ (value ("release"), during);
+    EXPECT_EQ (value (params::release.id), during);
 
     // The attachments are gone: moving the parameter now touches no freed slider.
-    setParameter (processor, "release", 300.0f);
-    EXPECT_FLOAT_EQ (value ("release"), 300.0f);
+    setParameter (processor, params::release.id, 300.0f);
+    EXPECT_FLOAT_EQ (value (params::release.id), 300.0f);
 }
 
 TEST_F (EditorFixture, CreateEditorTwiceGivesIndependentWindowsOnTheSameParameters)
@@ -730,11 +730,11 @@ TEST_F (EditorFixture, AVisibleReadoutShowsItsControlsValueNow)
         editor->timerCallback();
     move (200.0f, 182.0f); // over attack while the sweep still moves it
     finishSweep();
-    EXPECT_EQ (Access::label (*editor, "attack").getText(), "26.0 ms");
+    EXPECT_EQ (Access::label (*editor, params::attack.id).getText(), "26.0 ms");
 
-    setParameter (processor, "attack", 33.0f); // automation under a resting mouse
+    setParameter (processor, params::attack.id, 33.0f); // automation under a resting mouse
     editor->timerCallback();
-    EXPECT_EQ (Access::label (*editor, "attack").getText(), "33.0 ms");
+    EXPECT_EQ (Access::label (*editor, params::attack.id).getText(), "33.0 ms");
 }
 
 TEST_F (EditorFixture, SweepEndsOnTheValuesAtItsEnd)
@@ -743,23 +743,23 @@ TEST_F (EditorFixture, SweepEndsOnTheValuesAtItsEnd)
     for (int i = 0; i < 5; ++i)
         editor->timerCallback();
 
-    setParameter (processor, "threshold", -40.0f);
-    setParameter (processor, "attack", 40.0f);
+    setParameter (processor, params::threshold.id, -40.0f);
+    setParameter (processor, params::attack.id, 40.0f);
     juce::MemoryBlock restored;
     {
         TORRIXAudioProcessor other;
-        setParameter (other, "release", 300.0f);
-        setParameter (other, "threshold", -40.0f);
-        setParameter (other, "attack", 40.0f);
+        setParameter (other, params::release.id, 300.0f);
+        setParameter (other, params::threshold.id, -40.0f);
+        setParameter (other, params::attack.id, 40.0f);
         other.getStateInformation (restored);
     }
     processor.setStateInformation (restored.getData(), (int) restored.getSize());
 
     finishSweep();
     EXPECT_FALSE (Access::introActive (*editor));
-    EXPECT_FLOAT_EQ ((float) Access::slider (*editor, "threshold").getValue(), -40.0f);
-    EXPECT_FLOAT_EQ ((float) Access::slider (*editor, "attack").getValue(), 40.0f);
-    EXPECT_FLOAT_EQ ((float) Access::slider (*editor, "release").getValue(), 300.0f);
+    EXPECT_FLOAT_EQ ((float) Access::slider (*editor, params::threshold.id).getValue(), -40.0f);
+    EXPECT_FLOAT_EQ ((float) Access::slider (*editor, params::attack.id).getValue(), 40.0f);
+    EXPECT_FLOAT_EQ ((float) Access::slider (*editor, params::release.id).getValue(), 300.0f);
 }
 
 TEST_F (EditorFixture, APressDuringTheSweepEndsItAndDragsFromTheRealValue)
@@ -770,11 +770,11 @@ TEST_F (EditorFixture, APressDuringTheSweepEndsItAndDragsFromTheRealValue)
 
     press (200.0f, 182.0f);
     EXPECT_FALSE (Access::introActive (*editor));
-    EXPECT_FLOAT_EQ ((float) Access::slider (*editor, "threshold").getValue(), -68.0f);
-    EXPECT_FLOAT_EQ ((float) Access::slider (*editor, "release").getValue(), 200.0f);
+    EXPECT_FLOAT_EQ ((float) Access::slider (*editor, params::threshold.id).getValue(), -68.0f);
+    EXPECT_FLOAT_EQ ((float) Access::slider (*editor, params::release.id).getValue(), 200.0f);
 
     drag (200.0f, 172.0f); // ten units up: 5 % of the range
-    EXPECT_NEAR (value ("attack"), 28.5f, 1.0e-4f);
+    EXPECT_NEAR (value (params::attack.id), 28.5f, 1.0e-4f);
     release (200.0f, 172.0f);
 }
 

@@ -162,9 +162,9 @@ TEST_F (GateEngine, BlockSizeChangesNoOutputSampleAndNoState)
     {
         TORRIXAudioProcessor p;
         p.prepareToPlay (44100.0, blockSize);
-        setParameter (p, "threshold", -40.0f);
-        setParameter (p, "attack", 1.0f);
-        setParameter (p, "release", 20.0f);
+        setParameter (p, params::threshold.id, -40.0f);
+        setParameter (p, params::attack.id, 1.0f);
+        setParameter (p, params::release.id, 20.0f);
 
         juce::AudioBuffer<float> output (input);
         processInBlocks (p, output, blockSize);

@@ -77,22 +77,22 @@ TEST (OddHosts, ExtremeSampleRatesAndRepeatedPreparation)
 TEST (OddHosts, StateCallsBeforePreparingAndWithTheEditorOpen)
 {
     TORRIXAudioProcessor source;
-    setParameter (source, "threshold", -30.0f);
+    setParameter (source, params::threshold.id, -30.0f);
     juce::MemoryBlock blob;
     source.getStateInformation (blob);
 
     TORRIXAudioProcessor processor; // never prepared
     processor.setStateInformation (blob.getData(), (int) blob.getSize());
-    EXPECT_FLOAT_EQ (parameterValue (processor, "threshold"), -30.0f);
+    EXPECT_FLOAT_EQ (parameterValue (processor, params::threshold.id), -30.0f);
 
     TORRIXAudioProcessorEditor editor (processor);
     for (int tick = 0; tick < 20; ++tick)
         editor.timerCallback();
 
-    setParameter (source, "threshold", -55.0f);
+    setParameter (source, params::threshold.id, -55.0f);
     source.getStateInformation (blob);
     processor.setStateInformation (blob.getData(), (int) blob.getSize());
-    EXPECT_FLOAT_EQ (parameterValue (processor, "threshold"), -55.0f);
+    EXPECT_FLOAT_EQ (parameterValue (processor, params::threshold.id), -55.0f);
 
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);

@@ -87,9 +87,9 @@ juce::AudioBuffer<float> gatedDirectly (const juce::AudioBuffer<float>& input, i
                                         float attack, float release, double rate = 48000.0)
 {
     TORRIXAudioProcessor processor;
-    setParameter (processor, "threshold", threshold);
-    setParameter (processor, "attack", attack);
-    setParameter (processor, "release", release);
+    setParameter (processor, params::threshold.id, threshold);
+    setParameter (processor, params::attack.id, attack);
+    setParameter (processor, params::release.id, release);
     processor.prepareToPlay (rate, blockSize);
 
     juce::AudioBuffer<float> stereo (2, input.getNumSamples());

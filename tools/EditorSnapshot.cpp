@@ -44,9 +44,9 @@ int main (int argc, char** argv)
     const float scale = argc > 2 ? juce::jlimit (1.0f, 4.0f, (float) std::atof (argv[2])) : 2.0f;
 
     TORRIXAudioProcessor processor;
-    setParameter (processor, "threshold", -52.0f);
-    setParameter (processor, "attack", 12.0f);
-    setParameter (processor, "release", 180.0f);
+    setParameter (processor, params::threshold.id, -52.0f);
+    setParameter (processor, params::attack.id, 12.0f);
+    setParameter (processor, params::release.id, 180.0f);
     processor.outputActive.store (true);
     processor.gainReductionDb[0].store (7.5f);
 

@@ -32,11 +32,12 @@ seeds = {
     "wrong-root": blob('<Other><PARAM id="threshold" value="-20"/></Other>'),
 }
 
-# Four more seeds kept beside these are inputs the fuzzer found that broke the
-# framework's XML reader: "invalid-utf8-header" and "character-reference-outside-unicode"
-# made it read past its buffer, "instruction-inside-element" and
-# "unknown-entity-inside-element" made it loop for ever. The plug-in now checks a
-# state's text (StateXmlValidator) before the reader sees it.
+# Five more seeds kept beside these are inputs the fuzzer found that broke the
+# framework's XML reader: "invalid-utf8-header", "invalid-utf8-in-value" and
+# "character-reference-outside-unicode" made it read past its buffer,
+# "instruction-inside-element" and "unknown-entity-inside-element" made it loop for
+# ever. The plug-in now checks a state's text (SavedStateReader) before the reader
+# sees it.
 folder = pathlib.Path(__file__).parent / "corpus"
 folder.mkdir(exist_ok=True)
 for name, data in seeds.items():

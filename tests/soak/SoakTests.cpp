@@ -86,13 +86,13 @@ void automateRandomly (TORRIXAudioProcessor& processor, juce::Random& random)
     switch (random.nextInt (8))
     {
     case 0:
-        setParameter (processor, "threshold", -80.0f + 70.0f * random.nextFloat());
+        setParameter (processor, params::threshold.id, -80.0f + 70.0f * random.nextFloat());
         break;
     case 1:
-        setParameter (processor, "attack", 0.1f + 49.9f * random.nextFloat());
+        setParameter (processor, params::attack.id, 0.1f + 49.9f * random.nextFloat());
         break;
     case 2:
-        setParameter (processor, "release", 5.0f + 495.0f * random.nextFloat());
+        setParameter (processor, params::release.id, 5.0f + 495.0f * random.nextFloat());
         break;
     default:
         break;
@@ -175,9 +175,9 @@ TEST_P (Soak, BlocksOfOneAndOf4096GiveIdenticalOutput)
     for (int k = 0; k < 2; ++k)
     {
         TORRIXAudioProcessor processor;
-        setParameter (processor, "threshold", -45.0f);
-        setParameter (processor, "attack", 3.0f);
-        setParameter (processor, "release", 40.0f);
+        setParameter (processor, params::threshold.id, -45.0f);
+        setParameter (processor, params::attack.id, 3.0f);
+        setParameter (processor, params::release.id, 40.0f);
         processor.prepareToPlay (rate, blockSizes[k]);
         outputs[k] = stream;
         testing_helpers::processInBlocks (processor, outputs[k], blockSizes[k]);

@@ -139,9 +139,9 @@ TEST (Threads, AudioAndMessageThreadsShareTheProcessorSafely)
 
     for (int round = 0; round < 12; ++round)
     {
-        setParameter (processor, "threshold", -80.0f + 70.0f * random.nextFloat());
-        setParameter (processor, "attack", 0.1f + 49.9f * random.nextFloat());
-        setParameter (processor, "release", 5.0f + 495.0f * random.nextFloat());
+        setParameter (processor, params::threshold.id, -80.0f + 70.0f * random.nextFloat());
+        setParameter (processor, params::attack.id, 0.1f + 49.9f * random.nextFloat());
+        setParameter (processor, params::release.id, 5.0f + 495.0f * random.nextFloat());
 
         juce::MemoryBlock state;
         processor.getStateInformation (state);
@@ -154,7 +154,7 @@ TEST (Threads, AudioAndMessageThreadsShareTheProcessorSafely)
                 editor.timerCallback();
                 if (auto* overlay = overlayOf (editor))
                     overlay->timerCallback();
-                setParameter (processor, "release", 5.0f + 495.0f * random.nextFloat());
+                setParameter (processor, params::release.id, 5.0f + 495.0f * random.nextFloat());
 
                 juce::Graphics g (screen);
                 editor.paintEntireComponent (g, true);

@@ -16,9 +16,8 @@ void complain (const juce::String& message) { std::cerr << "torrix-render: " << 
 
 struct ParameterChoice
 {
-    const char* id;
+    const ParameterDefinition& definition;
     const char* option;
-    const char* unit;
     std::optional<float> value;
 };
 
@@ -45,22 +44,22 @@ bool applyParameters (TORRIXAudioProcessor& processor, const RenderOptions& opti
         processor.setStateInformation (blob.getData(), (int) blob.getSize());
     }
 
-    for (const auto& choice : { ParameterChoice { "threshold", "--threshold", " dB", options.thresholdDb },
-                                ParameterChoice { "attack", "--attack", " ms", options.attackMs },
-                                ParameterChoice { "release", "--release", " ms", options.releaseMs } })
+    for (const auto& choice : { ParameterChoice { params::threshold, "--threshold", options.thresholdDb },
+                                ParameterChoice { params::attack, "--attack", options.attackMs },
+                                ParameterChoice { params::release, "--release", options.releaseMs } })
     {
         if (! choice.value)
             continue;
 
-        auto* parameter =
-            dynamic_cast<juce::AudioParameterFloat*> (processor.parameters.getParameter (choice.id));
+        auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (
+            processor.parameters.getParameter (choice.definition.id));
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (*choice.value));
 
         const auto& range = parameter->range;
         if (*choice.value < range.start || *choice.value > range.end)
             complain (juce::String (choice.option) + " " + juce::String (*choice.value) + " is outside " +
-                      juce::String (range.start, 1) + ".." + juce::String (range.end, 1) + choice.unit +
-                      "; using " + parameter->getCurrentValueAsText());
+                      juce::String (range.start, 1) + ".." + juce::String (range.end, 1) +
+                      choice.definition.unit + "; using " + parameter->getCurrentValueAsText());
     }
 
     return true;
@@ -108,7 +107,7 @@ int main (int argc, char** argv)
     // Every file's processor starts from the same blob: the settings exactly as chosen.
     juce::MemoryBlock stateBlob;
     settings.getStateInformation (stateBlob);
-    const float thresholdDb = settings.parameters.getRawParameterValue ("threshold")->load();
+    const float thresholdDb = settings.parameters.getRawParameterValue (params::threshold.id)->load();
 
     if (options.saveStateFile != juce::File() &&
         ! options.saveStateFile.replaceWithData (stateBlob.getData(), stateBlob.getSize()))

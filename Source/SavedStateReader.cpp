@@ -1,6 +1,8 @@
-#include "StateXmlValidator.h"
+#include "SavedStateReader.h"
 
-#include <juce_core/juce_core.h>
+#include "Parameters.h"
+
+#include <cstring>
 
 namespace
 {
@@ -150,7 +152,7 @@ private:
     /** At '<' of a start tag. */
     bool element (int depth)
     {
-        if (depth >= StateXmlValidator::maxDepth)
+        if (depth >= SavedStateReader::maxDepth)
             return false;
 
         ++position;
@@ -232,10 +234,125 @@ private:
 };
 } // namespace
 
-bool StateXmlValidator::accepts (std::string_view text)
+//==============================================================================
+juce::ValueTree SavedStateReader::read (const void* data, int sizeInBytes,
+                                        const juce::AudioProcessorValueTreeState& parameters)
+{
+    if (! isReadableBlob (data, sizeInBytes))
+        return {};
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+        return {};
+
+    auto newState = juce::ValueTree::fromXml (*xml);
+    static const juce::Identifier idProperty ("id"), valueProperty ("value"), parameterType ("PARAM");
+
+    for (const auto& definition : params::all)
+    {
+        const float currentValue = parameters.getRawParameterValue (definition.id)->load();
+        bool found = false;
+
+        for (auto child : newState)
+        {
+            if (child[idProperty].toString() != definition.id)
+                continue;
+
+            found = true;
+
+            // Stored values reach the parameter as numbers read here; the framework's
+            // own reading overflows on long exponents, and "nan" or "inf" would make
+            // the parameter a non-number, which keeps the current value instead.
+            if (child.hasProperty (valueProperty))
+            {
+                const double stored = leadingNumberOf (child[valueProperty].toString());
+                child.setProperty (valueProperty, std::isfinite (stored) ? stored : (double) currentValue,
+                                   nullptr);
+            }
+        }
+
+        // Given no child for a parameter, the framework appends one without a value
+        // and so resets the parameter to its default; an older or partial state
+        // should leave it as the user had it.
+        if (! found)
+            newState.appendChild (juce::ValueTree (parameterType, { { idProperty, definition.id },
+                                                                    { valueProperty, currentValue } }),
+                                  nullptr);
+    }
+
+    return newState;
+}
+
+bool SavedStateReader::isReadableBlob (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356; // "VC2!"
+    constexpr int headerBytes = 8;
+
+    if (data == nullptr || sizeInBytes <= headerBytes)
+        return false;
+
+    const auto* bytes = static_cast<const char*> (data);
+    const auto declaredLength = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != magic || declaredLength <= 0)
+        return false;
+
+    // The text ends at the first zero byte, as the framework reads it.
+    const int textLength = std::min (declaredLength, sizeInBytes - headerBytes);
+    return isPlainXml (
+        std::string_view (bytes + headerBytes, strnlen (bytes + headerBytes, (size_t) textLength)));
+}
+
+bool SavedStateReader::isPlainXml (std::string_view text)
 {
     if (! juce::CharPointer_UTF8::isValidString (text.data(), static_cast<int> (text.size())))
         return false;
 
     return Checker (text).document();
+}
+
+double SavedStateReader::leadingNumberOf (const juce::String& storedText)
+{
+    const auto text = storedText.trimStart().toStdString();
+    auto isDigit = [&] (size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+
+    size_t i = 0;
+    std::string number;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        number += text[i++];
+
+    size_t digits = 0;
+    for (; isDigit (i); ++i, ++digits)
+        number += text[i];
+    if (i < text.size() && text[i] == '.')
+        for (number += text[i++]; isDigit (i); ++i, ++digits)
+            number += text[i];
+
+    if (digits == 0)
+    {
+        const auto rest = juce::String (text.substr (i)).toLowerCase();
+        return rest.startsWith ("nan") || rest.startsWith ("inf") ? std::numeric_limits<double>::quiet_NaN()
+                                                                  : 0.0;
+    }
+
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E'))
+    {
+        std::string exponent = "e";
+        size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
+            exponent += text[j++];
+
+        // Leading zeros carry no size: "e0000002" is "e2".
+        while (isDigit (j) && text[j] == '0' && isDigit (j + 1))
+            ++j;
+
+        for (int exponentDigits = 0; isDigit (j); ++j, ++exponentDigits)
+            if (exponentDigits < maxExponentDigits)
+                exponent += text[j];
+        if (exponent.back() >= '0' && exponent.back() <= '9')
+            number += exponent;
+    }
+
+    return std::strtod (number.c_str(), nullptr);
 }
