@@ -156,36 +156,30 @@ void TORRIXAudioProcessorEditor::resized()
 //==============================================================================
 float TORRIXAudioProcessorEditor::proportionOf (const juce::Slider& slider) const
 {
-    const auto value = static_cast<double> (static_cast<float> (slider.getValue()));
-    return static_cast<float> ((value - slider.getMinimum()) / (slider.getMaximum() - slider.getMinimum()));
+    return panel::proportionOf (static_cast<float> (slider.getValue()), slider.getMinimum(),
+                                slider.getMaximum());
+}
+
+panel::ThresholdTrack TORRIXAudioProcessorEditor::thresholdTrack() const
+{
+    return { thresholdTrackTop, thresholdTrackBottom };
 }
 
 float TORRIXAudioProcessorEditor::thumbCentreY() const
 {
-    return thresholdTrackBottom - (thresholdTrackBottom - thresholdTrackTop) * proportionOf (thresholdSlider);
+    return thresholdTrack().centreY (proportionOf (thresholdSlider));
 }
 
 float TORRIXAudioProcessorEditor::thumbCentreYForHover() const
 {
-    const auto value = static_cast<float> (thresholdSlider.getValue());
-    const auto minimum = static_cast<float> (thresholdSlider.getMinimum());
-    const auto maximum = static_cast<float> (thresholdSlider.getMaximum());
-    const float p = (value - minimum) / (maximum - minimum);
-    return thresholdTrackBottom - (thresholdTrackBottom - thresholdTrackTop) * p;
-}
-
-float TORRIXAudioProcessorEditor::clampToTrack (float y) const
-{
-    return y < thresholdTrackTop ? thresholdTrackTop : std::min (y, thresholdTrackBottom);
+    return thresholdTrack().centreYForHover (static_cast<float> (thresholdSlider.getValue()),
+                                             static_cast<float> (thresholdSlider.getMinimum()),
+                                             static_cast<float> (thresholdSlider.getMaximum()));
 }
 
 double TORRIXAudioProcessorEditor::thresholdForHeight (float y) const
 {
-    const double minimum = thresholdSlider.getMinimum();
-    const double maximum = thresholdSlider.getMaximum();
-    const double fromTop = static_cast<double> (clampToTrack (y) - thresholdTrackTop) /
-                           static_cast<double> (thresholdTrackBottom - thresholdTrackTop);
-    return minimum + (maximum - minimum) * (1.0 - fromTop);
+    return thresholdTrack().valueAt (y, thresholdSlider.getMinimum(), thresholdSlider.getMaximum());
 }
 
 juce::Rectangle<float> TORRIXAudioProcessorEditor::thumbArea (float centreY) const
@@ -369,14 +363,13 @@ void TORRIXAudioProcessorEditor::placeReadouts()
 void TORRIXAudioProcessorEditor::advanceSweep()
 {
     ++introFrame;
-    const float remaining = static_cast<float> (introFrame) / -static_cast<float> (sweepLengthTicks) + 1.0f;
-    const float eased = 1.0f - remaining * remaining;
+    const float progress = panel::sweepProgress (introFrame, sweepLengthTicks);
 
     // The targets are read anew on every tick, so automation or a restored state
     // during the sweep is where it ends.
-    auto sweep = [this, eased] (juce::Slider& slider, float offset) {
-        const float target = parameterValueFor (slider);
-        slider.setValue ((target - offset) + offset * eased, juce::dontSendNotification);
+    auto sweep = [this, progress] (juce::Slider& slider, float offset) {
+        slider.setValue (panel::sweptValue (parameterValueFor (slider), offset, progress),
+                         juce::dontSendNotification);
     };
     sweep (thresholdSlider, thresholdSweepOffsetDb);
     sweep (attackSlider, attackSweepOffsetMs);
@@ -481,7 +474,7 @@ void TORRIXAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
         // Far from the ball, the ball jumps to the pointer; near it, the drag grabs it where it is.
         if (std::abs (position.y - centreY) > thumbJumpDistance)
         {
-            const float trackY = clampToTrack (position.y);
+            const float trackY = thresholdTrack().clamp (position.y);
             thresholdSlider.setValue (thresholdForHeight (trackY), juce::sendNotificationSync);
             dragStartThumbY = trackY;
         }
@@ -497,10 +490,10 @@ void TORRIXAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 
 void TORRIXAudioProcessorEditor::dragKnob (juce::Slider& slider, juce::Label& label, float y)
 {
-    const float dy = lastDragY - y;
-    const auto value = static_cast<float> (slider.getValue());
     const auto span = static_cast<float> (slider.getMaximum() - slider.getMinimum());
-    slider.setValue (value + dy * span * knobDragPerUnit, juce::sendNotificationSync);
+    slider.setValue (panel::knobValueAfterDrag (static_cast<float> (slider.getValue()), lastDragY - y, span,
+                                                knobDragPerUnit),
+                     juce::sendNotificationSync);
     lastDragY = y;
     updateReadout (label, slider);
     repaint();

@@ -2,6 +2,7 @@
 
 #include "GlowOverlay.h"
 #include "GRMeter.h"
+#include "PanelMath.h"
 #include "PluginProcessor.h"
 
 #include <functional>
@@ -63,7 +64,7 @@ private:
     float proportionOf (const juce::Slider& slider) const;
     float thumbCentreY() const;
     float thumbCentreYForHover() const;
-    float clampToTrack (float y) const;
+    panel::ThresholdTrack thresholdTrack() const;
     double thresholdForHeight (float y) const;
     juce::Rectangle<float> thumbArea (float centreY) const;
     juce::Rectangle<float> thresholdGrabZone() const;
