@@ -1,6 +1,7 @@
 // What an open TORRIX window costs: one full frame (the editor and all its
 // children, as the 33 ms repaint draws it) at normal and HiDPI scale, and the
 // time from opening the window to its first frame with the glow (mask build included).
+#include "PluginDriver.h"
 #include "PluginEditor.h"
 
 #include <benchmark/benchmark.h>
@@ -25,13 +26,7 @@ struct OpenWindow
     /** What a host's audio callback leaves behind for the editor: a fresh block. */
     void audioArrives() { processor.lastBlockTimeMs.store (juce::Time::getMillisecondCounterHiRes()); }
 
-    GlowOverlay* findOverlay()
-    {
-        for (auto* child : editor.getChildren())
-            if (auto* overlay = dynamic_cast<GlowOverlay*> (child))
-                return overlay;
-        return nullptr;
-    }
+    GlowOverlay* findOverlay() { return plugin_driver::findGlowOverlay (editor); }
 
     juce::ScopedJuceInitialiser_GUI juce;
     TORRIXAudioProcessor processor;
@@ -67,9 +62,8 @@ void BM_EditorOpenToFirstGlowFrame (benchmark::State& state)
     {
         TORRIXAudioProcessorEditor editor (processor);
         editor.timerCallback();
-        for (auto* child : editor.getChildren())
-            if (auto* overlay = dynamic_cast<GlowOverlay*> (child))
-                overlay->timerCallback(); // lifts the pulse above the drawing threshold
+        plugin_driver::findGlowOverlay (editor)
+            ->timerCallback(); // lifts the pulse above the drawing threshold
 
         juce::Graphics g (screen);
         editor.paintEntireComponent (g, true);

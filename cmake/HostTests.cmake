@@ -11,7 +11,7 @@ add_executable(TORRIXHostTests
     Source/GlowOverlay.cpp
     Source/SavedStateReader.cpp)
 
-target_include_directories(TORRIXHostTests PRIVATE Source tests)
+target_include_directories(TORRIXHostTests PRIVATE Source tests tests/support)
 target_compile_definitions(TORRIXHostTests PRIVATE
     JUCE_PLUGINHOST_VST3=1
     JUCE_PLUGINHOST_LV2=1

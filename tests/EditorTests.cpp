@@ -130,13 +130,7 @@ struct EditorFixture : ::testing::Test
             editor->timerCallback();
     }
 
-    juce::MouseEvent event (float x, float y)
-    {
-        const juce::Point<float> position (x, y);
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, {}, 0.0f, 0.0f,
-                                 0.0f, 0.0f, 0.0f, editor.get(), editor.get(), juce::Time::getCurrentTime(),
-                                 position, juce::Time::getCurrentTime(), 1, false);
-    }
+    juce::MouseEvent event (float x, float y) { return plugin_driver::mouseEventAt (*editor, { x, y }); }
 
     void openAtDefaultsAfterTheSweep()
     {

@@ -1,22 +1,14 @@
 #pragma once
 
+#include "PluginDriver.h"
 #include "PluginProcessor.h"
 
 #include <functional>
 
 namespace testing_helpers
 {
-/** Sets a parameter by its real value, as a host or the editor would. */
-inline void setParameter (TORRIXAudioProcessor& p, const juce::String& id, float value)
-{
-    auto* parameter = p.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-inline float parameterValue (const TORRIXAudioProcessor& p, const juce::String& id)
-{
-    return p.parameters.getRawParameterValue (id)->load();
-}
+using plugin_driver::parameterValue;
+using plugin_driver::setParameter;
 
 /** A stereo buffer of numSamples samples, each channel filled by sampleAt (channel, index). */
 inline juce::AudioBuffer<float> makeBuffer (int numChannels, int numSamples,

@@ -2,34 +2,13 @@
 // done, audio passing, the glow lit and the mouse over the attack knob.
 //
 //   torrix-editor-snapshot OUT.png [SCALE]
+#include "PluginDriver.h"
 #include "PluginEditor.h"
 
 #include <iostream>
 
-namespace
-{
-juce::MouseEvent mouseAt (juce::Component& editor, float x, float y)
-{
-    const juce::Point<float> position (x, y);
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, {}, 0.0f, 0.0f,
-                             0.0f, 0.0f, 0.0f, &editor, &editor, now, position, now, 1, false);
-}
-
-GlowOverlay* findOverlay (juce::Component& editor)
-{
-    for (auto* child : editor.getChildren())
-        if (auto* overlay = dynamic_cast<GlowOverlay*> (child))
-            return overlay;
-    return nullptr;
-}
-
-void setParameter (TORRIXAudioProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-} // namespace
+using plugin_driver::findGlowOverlay;
+using plugin_driver::setParameter;
 
 int main (int argc, char** argv)
 {
@@ -56,10 +35,10 @@ int main (int argc, char** argv)
     {
         processor.lastBlockTimeMs.store (juce::Time::getMillisecondCounterHiRes()); // audio arriving
         editor.timerCallback();
-        if (auto* overlay = findOverlay (editor))
+        if (auto* overlay = findGlowOverlay (editor))
             overlay->timerCallback();
     }
-    editor.mouseMove (mouseAt (editor, 205.0f, 170.0f));
+    editor.mouseMove (plugin_driver::mouseEventAt (editor, { 205.0f, 170.0f }));
     editor.timerCallback();
 
     for (auto* child : editor.getChildren())

@@ -3,6 +3,7 @@
 // parameters, saving and restoring state and opening, animating, painting and
 // closing the editor. Built with ThreadSanitizer in CI; in any build it checks
 // that processBlock never allocates.
+#include "PluginDriver.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
@@ -90,19 +91,7 @@ struct AlternatingPlayHead final : juce::AudioPlayHead
     bool playing = false; // touched by the audio thread only
 };
 
-void setParameter (TORRIXAudioProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-GlowOverlay* overlayOf (juce::Component& editor)
-{
-    for (auto* child : editor.getChildren())
-        if (auto* overlay = dynamic_cast<GlowOverlay*> (child))
-            return overlay;
-    return nullptr;
-}
+using plugin_driver::setParameter;
 
 TEST (Threads, AudioAndMessageThreadsShareTheProcessorSafely)
 {
@@ -152,7 +141,7 @@ TEST (Threads, AudioAndMessageThreadsShareTheProcessorSafely)
             for (int tick = 0; tick < 20; ++tick)
             {
                 editor.timerCallback();
-                if (auto* overlay = overlayOf (editor))
+                if (auto* overlay = plugin_driver::findGlowOverlay (editor))
                     overlay->timerCallback();
                 setParameter (processor, params::release.id, 5.0f + 495.0f * random.nextFloat());
 
