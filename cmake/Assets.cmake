@@ -10,4 +10,6 @@ juce_add_binary_data(TORRIXAssets
         ${PROJECT_SOURCE_DIR}/Resources/ball.png
         ${PROJECT_SOURCE_DIR}/Resources/silhouette.png)
 
-set_target_properties(TORRIXAssets PROPERTIES POSITION_INDEPENDENT_CODE ON)
+set_target_properties(TORRIXAssets PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden)

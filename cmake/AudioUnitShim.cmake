@@ -1,8 +1,9 @@
 # Where there is no Audio Unit component manager, a loadable module stands in for
 # the Audio Unit bundle: it exports the same two factory functions, so tests can
 # load TORRIX the way a component manager would. On Apple platforms the real
-# Audio Unit is built by juce_add_plugin instead.
-if(APPLE)
+# Audio Unit is built by juce_add_plugin instead. The module and its tests need
+# an ELF platform and a GNU-style linker (version scripts); elsewhere neither is built.
+if(APPLE OR WIN32 OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     return()
 endif()
 
@@ -13,13 +14,7 @@ target_compile_definitions(TORRIX_AUShim PRIVATE
     TORRIX_PLUGIN_CODE="${TORRIX_PLUGIN_CODE}"
     TORRIX_MANUFACTURER_CODE="${TORRIX_MANUFACTURER_CODE}")
 
-# Export the two factories and nothing else, so the module's own copy of JUCE
-# never meets the host's.
-set(TORRIX_AUSHIM_EXPORTS "${CMAKE_CURRENT_BINARY_DIR}/TORRIX_AUShim.exports")
-file(WRITE "${TORRIX_AUSHIM_EXPORTS}" "{ global: TORRIXAUFactory; JuceAUFactory; local: *; };\n")
-target_link_options(TORRIX_AUShim PRIVATE
-    "LINKER:--version-script=${TORRIX_AUSHIM_EXPORTS}"
-    "LINKER:--exclude-libs,ALL")
+torrix_export_only(TORRIX_AUShim TORRIXAUFactory JuceAUFactory)
 
 # A sanitizer's runtime comes with the program that loads the module, not the module.
 if(NOT TORRIX_SANITIZERS AND NOT TORRIX_FUZZ)

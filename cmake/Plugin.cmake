@@ -78,3 +78,7 @@ target_include_directories(TORRIXShared INTERFACE
     $<TARGET_PROPERTY:TORRIX,INCLUDE_DIRECTORIES>)
 target_compile_definitions(TORRIXShared INTERFACE
     $<TARGET_PROPERTY:TORRIX,COMPILE_DEFINITIONS>)
+
+# The plug-in binaries export their format's entry points only.
+torrix_export_only(TORRIX_VST3 GetPluginFactory ModuleEntry ModuleExit)
+torrix_export_only(TORRIX_LV2 lv2_descriptor lv2ui_descriptor)
