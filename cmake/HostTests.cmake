@@ -36,4 +36,5 @@ add_dependencies(TORRIXHostTests TORRIX_VST3 TORRIX_LV2)
 
 gtest_discover_tests(TORRIXHostTests
     DISCOVERY_TIMEOUT 60
+    NO_PRETTY_VALUES
     PROPERTIES LABELS host)

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: unit, host, soak, then the sanitizer,
-# fuzzing and thread-sanitizer runs. --quick stops after the first build's tests.
+# Checks the formatting, builds everything and runs every test: unit, host, soak,
+# then the sanitizer, fuzzing and thread-sanitizer runs. --quick stops after the
+# first build's tests.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${TORRIX_BUILD_DIR:-$root/build}"
 
+"$root/scripts/check-format.sh"
 "$root/scripts/build.sh"
 ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j 2
 

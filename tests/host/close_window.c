@@ -8,13 +8,13 @@
    A program looks the WM_DELETE_WINDOW atom up when it starts; on a bare X server
    with no window manager the atom may not exist yet, and the program then never
    recognises the message. Run --intern first (on a server started with -noreset). */
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 static Window findByTitle (Display* display, Window window, const char* title)
 {

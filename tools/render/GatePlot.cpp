@@ -82,7 +82,9 @@ juce::Image GatePlot::draw (int width, int height, float thresholdDb, const juce
         return juce::Range<int> (first, std::min (last, numBlocks));
     };
 
-    auto yForAmplitude = [&] (float v) { return (float) wave.getCentreY() - v * 0.5f * (float) wave.getHeight(); };
+    auto yForAmplitude = [&] (float v) {
+        return (float) wave.getCentreY() - v * 0.5f * (float) wave.getHeight();
+    };
     auto yForDb = [&] (float db) {
         return (float) level.getY() + (float) level.getHeight() * (db / floorDb);
     };
