@@ -186,6 +186,10 @@ TEST_F (RenderTool, EveryErrorIsOneClearLineAndLeavesNoOutput)
     writeWav ("three.wav", testing_helpers::constantBuffer (3, 100, 0.1f));
     file ("text.wav").replaceWithText ("this is not audio");
     file ("taken.wav").replaceWithText ("keep me");
+    for (const auto* sub : { "a", "b", "gated" })
+        ASSERT_TRUE (file (sub).createDirectory());
+    writeWav ("a/x.wav", burstsOverNoiseFloor (1000, 48000.0));
+    writeWav ("b/x.wav", burstsOverNoiseFloor (1000, 48000.0));
 
     struct Case
     {
@@ -214,6 +218,15 @@ TEST_F (RenderTool, EveryErrorIsOneClearLineAndLeavesNoOutput)
           { "--force", "-o", path ("in.wav"), path ("in.wav") },
           1,
           "overwrite the input" },
+        { "two inputs of one name into one folder",
+          { "--out-dir", path ("gated"), path ("in.wav"), path ("a/x.wav"), path ("b/x.wav") },
+          2,
+          "a/x.wav and " },
+        { "one input given twice", { path ("a/x.wav"), path ("a/x.wav") }, 2, "would both write" },
+        { "two inputs of one name drawn into one plot",
+          { "--plot", path ("plot.png"), path ("a/x.wav"), path ("b/x.wav") },
+          2,
+          "would both draw" },
         { "state file is not a state",
           { "--state", path ("text.wav"), path ("in.wav") },
           2,
@@ -232,6 +245,22 @@ TEST_F (RenderTool, EveryErrorIsOneClearLineAndLeavesNoOutput)
     }
 
     EXPECT_EQ (file ("taken.wav").loadFileAsString(), "keep me");
+    EXPECT_EQ (file ("gated").getNumberOfChildFiles (juce::File::findFiles), 0); // refused before writing
+}
+
+TEST_F (RenderTool, HelpDescribesEveryOptionAndVersionSaysWhichBuild)
+{
+    const auto help = run ({ "--help" });
+    EXPECT_EQ (help.exitCode, 0);
+    for (const auto* option :
+         { "--threshold DB", "--attack MS", "--release MS", "--state FILE", "--save-state FILE", "--block N",
+           "--plot FILE.png", "--jobs N", "--force", "-o OUT", "--out-dir DIR", "--version", "default -68",
+           "default 26", "default 200", "default 512" })
+        EXPECT_TRUE (help.output.contains (option)) << option;
+
+    const auto version = run ({ "--version" });
+    EXPECT_EQ (version.exitCode, 0);
+    EXPECT_EQ (version.output.trim(), "torrix-render " TORRIX_VERSION);
 }
 
 TEST_F (RenderTool, ABatchGoesOnPastAFailedFile)

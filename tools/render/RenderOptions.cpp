@@ -27,6 +27,41 @@ const char* RenderOptions::usage()
            "IN...";
 }
 
+const char* RenderOptions::help()
+{
+    return "Gates audio files with the TORRIX noise gate, as a host running the plug-in would.\n"
+           "Reads WAV, AIFF, FLAC and Ogg Vorbis (mono or stereo) and writes the same format and\n"
+           "bit depth; NAME.wav becomes NAME-gated.wav beside it unless -o or --out-dir says otherwise.\n"
+           "\n"
+           "Settings (rounded to 0.1 and held inside the range, as in a host):\n"
+           "  --threshold DB      level below which the gate closes, in dB; -80 to -10, default -68\n"
+           "                      (--threshold -50)\n"
+           "  --attack MS         time the gain takes to rise as the gate opens, in milliseconds;\n"
+           "                      0.1 to 50, default 26 (--attack 5)\n"
+           "  --release MS        time the gain takes to fall as the gate closes, in milliseconds;\n"
+           "                      5 to 500, default 200 (--release 80)\n"
+           "  --state FILE        start from a state saved by the plug-in or by --save-state; the\n"
+           "                      options above override it (--state vocals.torrix)\n"
+           "  --save-state FILE   write the settings as a state file; needs no input\n"
+           "                      (--save-state vocals.torrix)\n"
+           "\n"
+           "Processing and output:\n"
+           "  --block N           samples per block fed to the gate, 1 to 65536; default 512, as a\n"
+           "                      host with that buffer size (--block 64)\n"
+           "  --plot FILE.png     draw the input, the output, their levels and the gain reduction;\n"
+           "                      with several inputs each plot gets the input's name appended\n"
+           "                      (--plot gate.png)\n"
+           "  --jobs N            files gated at once, 1 to 256; default one per core (--jobs 2)\n"
+           "  --force             replace outputs that already exist; default: keep them\n"
+           "  -o OUT              the output file, for one input (-o clean.wav)\n"
+           "  --out-dir DIR       the folder for the outputs, which must exist (--out-dir gated)\n"
+           "  -h, --help          this help\n"
+           "  --version           the version\n"
+           "\n"
+           "Exit status: 0 when every file was gated, 1 when any file failed, 2 for bad options.\n"
+           "Example: torrix-render --threshold -55 --release 120 --out-dir gated takes/*.wav";
+}
+
 RenderOptions RenderOptions::parse (const juce::StringArray& arguments, juce::String& error)
 {
     RenderOptions options;
@@ -118,6 +153,11 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments, juce::St
             error = "help";
             return {};
         }
+        else if (argument == "--version")
+        {
+            error = "version";
+            return {};
+        }
         else if (argument.startsWith ("-") && argument != "-")
         {
             error = "unknown option " + argument;
@@ -137,8 +177,30 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments, juce::St
         error = "-o names one output; use --out-dir for several inputs";
     else if (options.outputDirectory != juce::File() && ! options.outputDirectory.isDirectory())
         error = "--out-dir " + options.outputDirectory.getFullPathName() + " is not a folder";
+    else
+        error = options.clashingOutputs();
 
     return options;
+}
+
+juce::String RenderOptions::clashingOutputs() const
+{
+    // One input given twice, or the same name in two folders with --out-dir, would
+    // write one output (or plot) over the other.
+    for (int later = 1; later < inputs.size(); ++later)
+        for (int earlier = 0; earlier < later; ++earlier)
+        {
+            const auto both = inputs[earlier].getFullPathName() + " and " + inputs[later].getFullPathName();
+
+            if (outputFor (inputs[earlier]) == outputFor (inputs[later]))
+                return both + " would both write " + outputFor (inputs[later]).getFullPathName();
+
+            if (plotFor (inputs[earlier]) != juce::File() &&
+                plotFor (inputs[earlier]) == plotFor (inputs[later]))
+                return both + " would both draw " + plotFor (inputs[later]).getFullPathName();
+        }
+
+    return {};
 }
 
 juce::File RenderOptions::outputFor (const juce::File& input) const

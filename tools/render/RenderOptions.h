@@ -32,5 +32,10 @@ struct RenderOptions
         With several inputs each plot gets the input's name appended. */
     juce::File plotFor (const juce::File& input) const;
 
+    /** Why two inputs cannot be gated in one batch (they would write the same
+        output or plot), or an empty string. */
+    juce::String clashingOutputs() const;
+
     static const char* usage();
+    static const char* help();
 };

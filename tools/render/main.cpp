@@ -87,7 +87,12 @@ int main (int argc, char** argv)
 
     if (error == "help")
     {
-        std::cout << RenderOptions::usage() << std::endl;
+        std::cout << RenderOptions::usage() << "\n\n" << RenderOptions::help() << std::endl;
+        return 0;
+    }
+    if (error == "version")
+    {
+        std::cout << "torrix-render " << TORRIX_VERSION << std::endl;
         return 0;
     }
     if (error.isNotEmpty())
