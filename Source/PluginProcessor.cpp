@@ -16,17 +16,6 @@ std::unique_ptr<juce::AudioParameterFloat> makeParameter (const ParameterDefinit
         juce::AudioParameterFloatAttributes().withStringFromValueFunction (valueToText));
 }
 
-float rmsOf (const float* samples, int numSamples)
-{
-    float sumOfSquares = 0.0f;
-
-    for (int i = 0; i < numSamples; ++i)
-        sumOfSquares += samples[i] * samples[i];
-
-    // An empty block gives 0 / 0: NaN, which counts as no activity.
-    return std::sqrt (sumOfSquares / static_cast<float> (numSamples));
-}
-
 } // namespace
 
 //==============================================================================
@@ -118,7 +107,7 @@ void TORRIXAudioProcessor::announceParameterValuesToLv2Host()
 //==============================================================================
 void TORRIXAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    engineSampleRate = sampleRate;
+    engine.prepare (sampleRate);
     resetEngine();
     announceParameterValuesToLv2Host();
 }
@@ -127,15 +116,7 @@ void TORRIXAudioProcessor::releaseResources() {}
 
 void TORRIXAudioProcessor::resetEngine()
 {
-    levelHistory.fill (0.0f);
-    historyIndex = 0;
-    historySum = 0.0f;
-    levelDb = gate::levelFloorDb;
-    gainDb = 0.0f;
-    gateOpen = true;
-    holdSamplesLeft = 0;
-    attackCoeff = 0.0f;
-    releaseCoeff = 0.0f;
+    engine.reset();
 
     for (auto& slot : gainReductionDb)
         slot.store (0.0f, std::memory_order_relaxed);
@@ -147,8 +128,6 @@ void TORRIXAudioProcessor::resetEngine()
 
 void TORRIXAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    juce::ScopedNoDenormals noDenormals;
-
     publishHostActivity (false);
 
     // A host may hand over fewer channels than the buses declare; never index past the buffer.
@@ -202,78 +181,17 @@ void TORRIXAudioProcessor::runGate (juce::AudioBuffer<float>& buffer, int numInp
     for (int channel = numInputs; channel < numOutputs; ++channel)
         buffer.clear (channel, 0, numSamples);
 
-    const float thresholdDb = thresholdValue->load (std::memory_order_relaxed);
-    const float attackMs = attackValue->load (std::memory_order_relaxed);
-    const float releaseMs = releaseValue->load (std::memory_order_relaxed);
+    const GateEngine::Settings settings { thresholdValue->load (std::memory_order_relaxed),
+                                          attackValue->load (std::memory_order_relaxed),
+                                          releaseValue->load (std::memory_order_relaxed) };
+    engine.process (buffer.getArrayOfWritePointers(), numInputs, numSamples, settings);
 
-    const auto sampleRate = static_cast<float> (engineSampleRate);
-    attackCoeff = gate::smoothingCoefficient (attackMs, sampleRate);
-    releaseCoeff = gate::smoothingCoefficient (releaseMs, sampleRate);
-
+    // Only the last sample's value is observable from the message thread.
     if (numSamples > 0)
-    {
-        const int holdLength = gate::holdLengthSamples (engineSampleRate);
-        const gate::Thresholds thresholds (thresholdDb);
-        const auto channelScale = static_cast<float> (numInputs);
-        auto* const* channels = buffer.getArrayOfWritePointers();
-
-        for (int j = 0; j < numSamples; ++j)
-        {
-            float power = 0.0f;
-
-            for (int c = 0; c < numInputs; ++c)
-                power += channels[c][j] * channels[c][j];
-
-            if (numInputs >= 2)
-                power = power / channelScale;
-
-            pushPower (power);
-            levelDb = gate::levelDbFromPowerSum (historySum);
-
-            const float targetDb =
-                gate::gateTargetDb (gateOpen, holdSamplesLeft, levelDb, thresholds, holdLength);
-            gainDb = gate::smoothGainDb (gainDb, targetDb, attackCoeff, releaseCoeff);
-            const float gain = gate::linearGain (gainDb);
-
-            for (int c = 0; c < numInputs; ++c)
-                channels[c][j] *= gain;
-        }
-
-        // Only the last sample's value is observable from the message thread.
         for (int c = 0; c < juce::jmin (numInputs, numMeteringSlots); ++c)
-            gainReductionDb[(size_t) c].store (-gainDb, std::memory_order_relaxed);
-    }
+            gainReductionDb[(size_t) c].store (-engine.getGainDb(), std::memory_order_relaxed);
 
-    outputActive.store (rmsOf (buffer.getReadPointer (0), numSamples) > gate::activityRms,
-                        std::memory_order_relaxed);
-}
-
-void TORRIXAudioProcessor::pushPower (float power)
-{
-    // A non-finite sample would poison the running sum until the next prepare;
-    // it enters the window as silence instead.
-    if (! std::isfinite (power))
-        power = 0.0f;
-
-    historySum = historySum - levelHistory[(size_t) historyIndex];
-    levelHistory[(size_t) historyIndex] = power;
-    historySum = power + historySum;
-    historyIndex = (historyIndex + 1) % gate::windowLength;
-
-    // Once per window, drop the rounding residue the running sum has collected:
-    // otherwise silence after loud material reads tens of dB above the floor.
-    if (historyIndex == 0)
-        recomputeHistorySum();
-}
-
-void TORRIXAudioProcessor::recomputeHistorySum()
-{
-    double sum = 0.0;
-
-    for (const float power : levelHistory)
-        sum += power;
-
-    historySum = static_cast<float> (sum);
+    outputActive.store (engine.isOutputActive(), std::memory_order_relaxed);
 }
 
 //==============================================================================

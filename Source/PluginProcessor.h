@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GateMath.h"
+#include "dsp/GateEngine.h"
 #include "HostActivity.h"
 #include "Parameters.h"
 
@@ -13,9 +13,9 @@ struct ProcessorTestAccess;
 
 /** TORRIX: a stereo noise gate with linked channels.
 
-    The gate engine lives in this class as plain members: a 512-sample RMS
-    detector, an open / hold / closed state machine with a ramp below the close
-    point, and one-pole attack and release smoothing of the gain in dB.
+    The processor owns the parameters and the saved state, and runs its
+    GateEngine (Source/dsp) over each block with the parameters' values; it
+    publishes the metering and what the host does for the editor.
 */
 class TORRIXAudioProcessor final : public juce::AudioProcessor
 {
@@ -86,24 +86,13 @@ private:
     void publishHostActivity (bool bypassing);
     void announceParameterValuesToLv2Host();
     void runGate (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs);
-    void pushPower (float power);
-    void recomputeHistorySum();
 
     // Read by the audio thread once per block; valid for the processor's life.
     std::atomic<float>* thresholdValue = nullptr;
     std::atomic<float>* attackValue = nullptr;
     std::atomic<float>* releaseValue = nullptr;
 
-    std::array<float, gate::windowLength> levelHistory {};
-    int historyIndex = 0;
-    float historySum = 0.0f;
-    float levelDb = -100.0f;
-    float gainDb = 0.0f;
-    bool gateOpen = true;
-    int holdSamplesLeft = 0;
-    float attackCoeff = 0.0f;
-    float releaseCoeff = 0.0f;
-    double engineSampleRate = 44100.0;
+    GateEngine engine;
     host_activity::TransportReport transportReport;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TORRIXAudioProcessor)

@@ -9,7 +9,8 @@ add_executable(TORRIXHostTests
     Source/PluginEditor.cpp
     Source/GRMeter.cpp
     Source/GlowOverlay.cpp
-    Source/SavedStateReader.cpp)
+    Source/SavedStateReader.cpp
+    Source/dsp/GateEngine.cpp)
 
 target_include_directories(TORRIXHostTests PRIVATE Source tests tests/support)
 target_compile_definitions(TORRIXHostTests PRIVATE

@@ -29,7 +29,14 @@ target_sources(TORRIX PRIVATE
     Source/GRMeter.cpp
     Source/GlowOverlay.cpp
     Source/PluginEditor.cpp
-    Source/SavedStateReader.cpp)
+    Source/SavedStateReader.cpp
+    Source/dsp/GateEngine.cpp)
+
+# The engine's gain pass vectorises only when the compiler may assume that no
+# floating-point comparison traps; values and roundings are the same either way.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    set_source_files_properties(Source/dsp/GateEngine.cpp PROPERTIES COMPILE_OPTIONS "-fno-trapping-math")
+endif()
 
 # The maker's product-list page, opened from the mark at the top of the panel.
 set(TORRIX_MAKER_PRODUCTS_URL "https://torrix-audio.example/products" CACHE STRING

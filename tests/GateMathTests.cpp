@@ -1,4 +1,4 @@
-#include "GateMath.h"
+#include "dsp/GateMath.h"
 
 #include <gtest/gtest.h>
 

@@ -2,44 +2,44 @@
 
 #include "PluginProcessor.h"
 
-// Reaches the engine's private state, and runs it with channel counts that the
+#include <cstring>
+
+// Reaches the processor's engine, and runs it with channel counts that the
 // processor's stereo-only layout would never let a host choose.
 struct ProcessorTestAccess
 {
     struct EngineState
     {
-        std::array<float, gate::windowLength> levelHistory;
-        int historyIndex;
-        float historySum;
+        GateEngine::State state;
         float levelDb;
-        float gainDb;
-        bool gateOpen;
-        int holdSamplesLeft;
 
         bool operator== (const EngineState& other) const
         {
-            return std::memcmp (levelHistory.data(), other.levelHistory.data(), sizeof (levelHistory)) == 0 &&
-                   historyIndex == other.historyIndex &&
-                   std::memcmp (&historySum, &other.historySum, sizeof (float)) == 0 &&
+            const auto& a = state;
+            const auto& b = other.state;
+            return std::memcmp (a.levelHistory.data(), b.levelHistory.data(), sizeof (a.levelHistory)) == 0 &&
+                   a.historyIndex == b.historyIndex &&
+                   std::memcmp (&a.historySum, &b.historySum, sizeof (float)) == 0 &&
                    std::memcmp (&levelDb, &other.levelDb, sizeof (float)) == 0 &&
-                   std::memcmp (&gainDb, &other.gainDb, sizeof (float)) == 0 && gateOpen == other.gateOpen &&
-                   holdSamplesLeft == other.holdSamplesLeft;
+                   std::memcmp (&a.gainDb, &b.gainDb, sizeof (float)) == 0 && a.gateOpen == b.gateOpen &&
+                   a.holdSamplesLeft == b.holdSamplesLeft;
         }
     };
 
+    static const GateEngine& engine (const TORRIXAudioProcessor& p) { return p.engine; }
+
     static EngineState state (const TORRIXAudioProcessor& p)
     {
-        return { p.levelHistory, p.historyIndex, p.historySum,     p.levelDb,
-                 p.gainDb,       p.gateOpen,     p.holdSamplesLeft };
+        return { p.engine.getState(), p.engine.getLevelDb() };
     }
 
-    static float levelDb (const TORRIXAudioProcessor& p) { return p.levelDb; }
-    static float gainDb (const TORRIXAudioProcessor& p) { return p.gainDb; }
-    static bool gateOpen (const TORRIXAudioProcessor& p) { return p.gateOpen; }
-    static int holdSamplesLeft (const TORRIXAudioProcessor& p) { return p.holdSamplesLeft; }
-    static float attackCoeff (const TORRIXAudioProcessor& p) { return p.attackCoeff; }
-    static float releaseCoeff (const TORRIXAudioProcessor& p) { return p.releaseCoeff; }
-    static double sampleRate (const TORRIXAudioProcessor& p) { return p.engineSampleRate; }
+    static float levelDb (const TORRIXAudioProcessor& p) { return p.engine.getLevelDb(); }
+    static float gainDb (const TORRIXAudioProcessor& p) { return p.engine.getGainDb(); }
+    static bool gateOpen (const TORRIXAudioProcessor& p) { return p.engine.getState().gateOpen; }
+    static int holdSamplesLeft (const TORRIXAudioProcessor& p) { return p.engine.getState().holdSamplesLeft; }
+    static float attackCoeff (const TORRIXAudioProcessor& p) { return p.engine.getAttackCoefficient(); }
+    static float releaseCoeff (const TORRIXAudioProcessor& p) { return p.engine.getReleaseCoefficient(); }
+    static double sampleRate (const TORRIXAudioProcessor& p) { return p.engine.getSampleRate(); }
 
     static void runGate (TORRIXAudioProcessor& p, juce::AudioBuffer<float>& buffer, int numInputs,
                          int numOutputs)

@@ -1,11 +1,14 @@
 #include "FileRenderer.h"
 
 #include "GatePlot.h"
-#include "PluginProcessor.h"
 
 namespace
 {
 constexpr float attenuatingDb = 1.0f;
+
+// Frames read and written at a time: large enough that a file costs few calls,
+// small enough to stay in the cache.
+constexpr int ioFrames = 16384;
 
 juce::AudioFormatManager& formatsForThisThread()
 {
@@ -21,12 +24,47 @@ juce::File partFileFor (const juce::File& output)
     return output.getSiblingFile ("." + output.getFileName() + ".part-" +
                                   juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
 }
+
+/** The float samples as the integers an integer format's writer takes, exactly as
+    the framework's own float writing converts them, without its allocations. */
+void convertToInts (const float* source, int* destination, int numSamples)
+{
+    constexpr double largest = std::numeric_limits<int>::max();
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double sample = source[i];
+        destination[i] = sample <= -1.0 ? std::numeric_limits<int>::min()
+                                        : (sample >= 1.0 ? std::numeric_limits<int>::max()
+                                                         : juce::roundToInt (largest * sample));
+    }
+}
+
+bool writeSamples (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& audio, int numChannels,
+                   int length, juce::HeapBlock<int>& scratch)
+{
+    const int* channels[3] = {}; // the writer takes a null-terminated list
+
+    if (writer.isFloatingPoint())
+    {
+        // A float format's writer takes the floats' bits through the same list.
+        for (int c = 0; c < numChannels; ++c)
+            channels[c] = reinterpret_cast<const int*> (audio.getReadPointer (c));
+        return writer.write (channels, length);
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        int* destination = scratch.get() + c * ioFrames;
+        convertToInts (audio.getReadPointer (c), destination, length);
+        channels[c] = destination;
+    }
+    return writer.write (channels, length);
+}
 } // namespace
 
-FileRenderer::FileRenderer (const RenderOptions& o, const juce::MemoryBlock& blob, float threshold)
+FileRenderer::FileRenderer (const RenderOptions& o, const GateEngine::Settings& gateSettings)
     : options (o)
-    , stateBlob (blob)
-    , thresholdDb (threshold)
+    , settings (gateSettings)
 {}
 
 FileRenderer::Result FileRenderer::render (const juce::File& input,
@@ -76,9 +114,8 @@ FileRenderer::Result FileRenderer::renderTo (juce::AudioFormatReader& reader, ju
     const int blockSize = options.blockSize;
     const auto totalSamples = reader.lengthInSamples;
 
-    TORRIXAudioProcessor processor;
-    processor.setStateInformation (stateBlob.getData(), static_cast<int> (stateBlob.getSize()));
-    processor.prepareToPlay (reader.sampleRate, blockSize);
+    GateEngine engine;
+    engine.prepare (reader.sampleRate);
 
     const auto partFile = partFileFor (output);
     std::unique_ptr<juce::AudioFormatWriter> writer;
@@ -106,37 +143,44 @@ FileRenderer::Result FileRenderer::renderTo (juce::AudioFormatReader& reader, ju
         return Result { false, why };
     };
 
-    juce::AudioBuffer<float> block (2, blockSize);
-    juce::AudioBuffer<float> inputCopy (1, blockSize);
-    juce::MidiBuffer midi;
+    // Whole blocks per read, so the engine sees the block boundaries a host would.
+    const int framesPerRead = blockSize * std::max (1, ioFrames / blockSize);
+    juce::AudioBuffer<float> audio (numChannels, framesPerRead);
+    juce::AudioBuffer<float> inputCopy (1, framesPerRead);
+    juce::HeapBlock<int> intScratch ((size_t) (2 * ioFrames));
     GatePlot plot;
     const bool wantsPlot = options.plotFor (input) != juce::File();
     juce::int64 attenuatingSamples = 0;
 
-    for (juce::int64 position = 0; position < totalSamples; position += blockSize)
+    for (juce::int64 position = 0; position < totalSamples; position += framesPerRead)
     {
-        const int length = static_cast<int> (std::min<juce::int64> (blockSize, totalSamples - position));
-        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, length);
+        const int length = static_cast<int> (std::min<juce::int64> (framesPerRead, totalSamples - position));
 
-        if (! reader.read (&view, 0, length, position, true, numChannels > 1))
+        if (! reader.read (&audio, 0, length, position, true, numChannels > 1))
             return fail (input.getFullPathName() + ": read error at sample " + juce::String (position));
 
-        if (numChannels == 1)
-            view.copyFrom (1, 0, view, 0, 0, length); // mono feeds both inputs
-
         if (wantsPlot)
-            inputCopy.copyFrom (0, 0, view, 0, 0, length);
+            inputCopy.copyFrom (0, 0, audio, 0, 0, length);
 
-        processor.processBlock (view, midi);
+        for (int start = 0; start < length; start += blockSize)
+        {
+            const int blockLength = std::min (blockSize, length - start);
+            float* channels[2] = { audio.getWritePointer (0, start),
+                                   audio.getWritePointer (numChannels - 1, start) };
+            // A mono file is gated as its own single channel: the same detector
+            // level as the same audio on both inputs of the plug-in.
+            engine.process (channels, numChannels, blockLength, settings);
 
-        const float reductionDb = processor.gainReductionDb[0].load();
-        if (reductionDb > attenuatingDb)
-            attenuatingSamples += length;
+            const float reductionDb = -engine.getGainDb();
+            if (reductionDb > attenuatingDb)
+                attenuatingSamples += blockLength;
 
-        if (wantsPlot)
-            plot.addBlock (inputCopy.getReadPointer (0), view.getReadPointer (0), length, reductionDb);
+            if (wantsPlot)
+                plot.addBlock (inputCopy.getReadPointer (0, start), audio.getReadPointer (0, start),
+                               blockLength, reductionDb);
+        }
 
-        if (! writer->writeFromAudioSampleBuffer (view, 0, length))
+        if (! writeSamples (*writer, audio, numChannels, length, intScratch))
             return fail (output.getFullPathName() + ": write error (disk full?)");
 
         if (progress)
@@ -154,7 +198,7 @@ FileRenderer::Result FileRenderer::renderTo (juce::AudioFormatReader& reader, ju
     if (wantsPlot)
     {
         const auto plotFile = options.plotFor (input);
-        if (! plot.writePng (plotFile, thresholdDb, input.getFileName() + " through TORRIX"))
+        if (! plot.writePng (plotFile, settings.thresholdDb, input.getFileName() + " through TORRIX"))
             return { false, plotFile.getFullPathName() + ": cannot write the plot (the audio was written)" };
     }
 

@@ -109,10 +109,15 @@ int main (int argc, char** argv)
     if (! applyParameters (settings, options))
         return 2;
 
-    // Every file's processor starts from the same blob: the settings exactly as chosen.
     juce::MemoryBlock stateBlob;
     settings.getStateInformation (stateBlob);
-    const float thresholdDb = settings.parameters.getRawParameterValue (params::threshold.id)->load();
+
+    // Every file is gated with the parameters' values exactly as the processor holds them.
+    auto valueOf = [&] (const ParameterDefinition& p) {
+        return settings.parameters.getRawParameterValue (p.id)->load();
+    };
+    const GateEngine::Settings gateSettings { valueOf (params::threshold), valueOf (params::attack),
+                                              valueOf (params::release) };
 
     if (options.saveStateFile != juce::File() &&
         ! options.saveStateFile.replaceWithData (stateBlob.getData(), stateBlob.getSize()))
@@ -121,7 +126,7 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    const FileRenderer renderer (options, stateBlob, thresholdDb);
+    const FileRenderer renderer (options, gateSettings);
     const int jobs = options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus();
     const bool showBars = isatty (STDERR_FILENO) && (jobs == 1 || options.inputs.size() == 1);
 
