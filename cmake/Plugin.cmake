@@ -74,7 +74,15 @@ endif()
 # JUCE's own sources are a dependency: keep their warnings out of our build log.
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND JUCE_MODULES_DIR)
     file(GLOB TORRIX_JUCE_MODULE_SOURCES "${JUCE_MODULES_DIR}/*/*.cpp")
-    set_source_files_properties(${TORRIX_JUCE_MODULE_SOURCES} PROPERTIES COMPILE_OPTIONS "-w")
+    set(TORRIX_JUCE_MODULE_OPTIONS "-w")
+    # Two habits of JUCE's file readers that the sanitizer would stop on although they
+    # do what every compiler does: its FLAC reader shifts negative samples left
+    # (defined since C++20), and its WAV reader keeps any bit of a file's channel
+    # mask in a channel-type enum, beyond the enum's named values.
+    if(TORRIX_SANITIZERS MATCHES "undefined")
+        list(APPEND TORRIX_JUCE_MODULE_OPTIONS "-fno-sanitize=shift-base,enum")
+    endif()
+    set_source_files_properties(${TORRIX_JUCE_MODULE_SOURCES} PROPERTIES COMPILE_OPTIONS "${TORRIX_JUCE_MODULE_OPTIONS}")
 endif()
 
 # Tests, benchmarks and tools link the compiled shared code; these carry its

@@ -4,6 +4,13 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#if JUCE_LINUX || JUCE_MAC
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace
 {
 using testing_helpers::burstsOverNoiseFloor;
@@ -306,4 +313,180 @@ TEST_F (RenderTool, ParallelJobsWriteTheSameBytes)
         EXPECT_EQ (plot.getWidth(), 1200) << i;
     }
 }
+
+/** Overwrites four bytes at an offset of a file, little- or big-endian. */
+void patchUint32 (const juce::File& file, size_t offset, juce::uint32 value, bool bigEndian)
+{
+    juce::MemoryBlock data;
+    ASSERT_TRUE (file.loadFileAsData (data));
+    auto* bytes = static_cast<juce::uint8*> (data.getData());
+    for (size_t i = 0; i < 4; ++i)
+        bytes[offset + i] = static_cast<juce::uint8> (value >> (bigEndian ? 8 * (3 - i) : 8 * i));
+    ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+}
+
+size_t offsetOf (const juce::File& file, const char* id)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    const std::string bytes (static_cast<const char*> (data.getData()), data.getSize());
+    return bytes.find (id);
+}
+
+TEST_F (RenderTool, AHeaderThatLiesIsGatedForWhatTheFileHolds)
+{
+    constexpr int frames = 14400; // 0.3 s at 48 kHz
+    const auto audio = burstsOverNoiseFloor (frames, 48000.0);
+
+    auto write = [&] (const juce::String& name, juce::AudioFormat& format, int bits) {
+        auto stream = std::make_unique<juce::FileOutputStream> (file (name));
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (stream.get(), 48000.0, 2, bits, {}, 0));
+        ASSERT_NE (writer, nullptr) << name;
+        stream.release();
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, frames));
+    };
+
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (const juce::File&)> lie;
+        const char* claim;
+    };
+
+    const Case cases[] = {
+        { "longer.wav", [&] (const auto& f) { patchUint32 (f, offsetOf (f, "data") + 4, 0xfffffa00, false); },
+          "header says 6:12:49" },
+        { "zero.wav", [&] (const auto& f) { patchUint32 (f, offsetOf (f, "data") + 4, 0, false); },
+          "header says 0:00.0" },
+        { "streaming.wav",
+          [&] (const auto& f) { patchUint32 (f, offsetOf (f, "data") + 4, 0xffffffff, false); },
+          "header says 6:12:49" },
+        { "longer.aiff",
+          [&] (const auto& f) {
+              patchUint32 (f, offsetOf (f, "COMM") + 10, 0x7fffffff, true);
+              patchUint32 (f, offsetOf (f, "SSND") + 4, 0x7ffffff0, true);
+          },
+          "header says 3:06:24" },
+        { "zero.aiff", [&] (const auto& f) { patchUint32 (f, offsetOf (f, "COMM") + 10, 0, true); },
+          "header says 0:00.0" },
+        { "longer.flac",
+          [&] (const auto& f) { patchUint32 (f, offsetOf (f, "fLaC") + 22, 0x7fffffff, true); },
+          "header says 12:25:39" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const juce::String name (c.name);
+        write (name,
+               name.endsWith (".wav") ? static_cast<juce::AudioFormat&> (wav)
+                                      : (name.endsWith (".aiff") ? static_cast<juce::AudioFormat&> (aiff)
+                                                                 : static_cast<juce::AudioFormat&> (flac)),
+               16);
+        c.lie (file (name));
+
+        const auto result = run ({ path (name) });
+        EXPECT_EQ (result.exitCode, 0) << name << ": " << result.output;
+        EXPECT_TRUE (
+            result.output.contains (juce::String (c.claim) + ", file holds 0:00.3; gating what is there"))
+            << name << ": " << result.output;
+
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        const auto output = file (name.upToLastOccurrenceOf (".", false, false) + "-gated" +
+                                  name.fromLastOccurrenceOf (".", true, false));
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (output));
+        ASSERT_NE (reader, nullptr) << name;
+        EXPECT_EQ (reader->lengthInSamples, frames) << name;
+    }
+}
+
+TEST_F (RenderTool, ADirectoryIsSaidToBeOne)
+{
+    ASSERT_TRUE (file ("folder.wav").createDirectory());
+    const auto result = run ({ path ("folder.wav") });
+    EXPECT_EQ (result.exitCode, 1);
+    EXPECT_TRUE (result.output.contains ("folder.wav: is a directory")) << result.output;
+}
+
+#if JUCE_LINUX || JUCE_MAC
+TEST_F (RenderTool, ASignalMidFileRemovesItsPartFileAndKeepsFinishedOutputs)
+{
+    // A short file that is finished first, and one long enough (five minutes, fed
+    // sample by sample) to be caught in the middle.
+    writeWav ("done.wav", burstsOverNoiseFloor (4800, 48000.0));
+    {
+        juce::WavAudioFormat wav;
+        auto stream = std::make_unique<juce::FileOutputStream> (file ("long.wav"));
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.get(), 48000.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        const auto second = burstsOverNoiseFloor (48000, 48000.0);
+        for (int i = 0; i < 300; ++i)
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (second, 0, 48000));
+    }
+
+    struct Case
+    {
+        int signalNumber;
+        int exitCode;
+        const char* name;
+    };
+
+    for (const auto& c :
+         { Case { SIGINT, 130, "SIGINT" }, Case { SIGTERM, 143, "SIGTERM" }, Case { SIGHUP, 129, "SIGHUP" } })
+    {
+        const auto out = file (juce::String ("out-") + c.name);
+        ASSERT_TRUE (out.createDirectory());
+        const auto log = file (juce::String ("log-") + c.name);
+
+        const std::string program = TORRIX_RENDER_PATH;
+        const std::string outDir = out.getFullPathName().toStdString();
+        const std::string done = path ("done.wav").toStdString(), longer = path ("long.wav").toStdString();
+        const std::string logPath = log.getFullPathName().toStdString();
+
+        const pid_t pid = fork();
+        ASSERT_GE (pid, 0);
+        if (pid == 0)
+        {
+            const int fd = open (logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2 (fd, STDERR_FILENO);
+            execl (program.c_str(), program.c_str(), "--jobs", "1", "--block", "1", "--out-dir",
+                   outDir.c_str(), done.c_str(), longer.c_str(), static_cast<char*> (nullptr));
+            _exit (127);
+        }
+
+        // Wait for the long file's part file, then interrupt.
+        bool caught = false;
+        for (int wait = 0; wait < 20000 && ! caught; ++wait)
+        {
+            for (const auto& entry :
+                 juce::RangedDirectoryIterator (out, false, ".long-gated.wav.part-*", juce::File::findFiles))
+                caught = entry.getFile().getSize() > 0;
+            if (! caught)
+                juce::Thread::sleep (1);
+        }
+        EXPECT_TRUE (caught) << c.name << ": the long file never started";
+        kill (pid, c.signalNumber);
+
+        int status = 0;
+        ASSERT_EQ (waitpid (pid, &status, 0), pid);
+        ASSERT_TRUE (WIFEXITED (status)) << c.name;
+        EXPECT_EQ (WEXITSTATUS (status), c.exitCode) << c.name;
+
+        juce::StringArray left;
+        for (const auto& entry : juce::RangedDirectoryIterator (out, false, "*", juce::File::findFiles))
+            left.add (entry.getFile().getFileName());
+        EXPECT_EQ (left, juce::StringArray ("done-gated.wav")) << c.name;
+
+        const auto said = log.loadFileAsString();
+        EXPECT_TRUE (said.contains (juce::String ("torrix-render: interrupted by ") + c.name)) << said;
+    }
+}
+#endif
 } // namespace

@@ -62,53 +62,91 @@ bool writeSamples (juce::AudioFormatWriter& writer, const juce::AudioBuffer<floa
 }
 } // namespace
 
-FileRenderer::FileRenderer (const RenderOptions& o, const GateEngine::Settings& gateSettings)
+FileRenderer::FileRenderer (const RenderOptions& o, const GateEngine::Settings& gateSettings,
+                            const std::atomic<bool>& stop)
     : options (o)
     , settings (gateSettings)
+    , stopRequested (stop)
 {}
+
+std::unique_ptr<AudioInput> FileRenderer::openAudio (const juce::File& file,
+                                                     juce::AudioFormatManager& formats, juce::String& error)
+{
+    // The format the name suggests first, then the others, as the framework's own manager does.
+    juce::Array<juce::AudioFormat*> order;
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+    {
+        auto* format = formats.getKnownFormat (i);
+        if (format->canHandleFile (file))
+            order.insert (0, format);
+        else
+            order.add (format);
+    }
+
+    const AudioInput::StreamSource source = [file]() -> std::unique_ptr<juce::InputStream> {
+        auto stream = std::make_unique<juce::FileInputStream> (file);
+        return stream->openedOk() ? std::move (stream) : nullptr;
+    };
+
+    juce::String firstError;
+    for (auto* format : order)
+    {
+        juce::String why;
+        if (auto input = AudioInput::open (source, *format, why))
+            return input;
+        if (firstError.isEmpty() || firstError.startsWith ("unreadable"))
+            firstError = why;
+    }
+
+    error = firstError.isNotEmpty() ? firstError : "unreadable or not a supported audio format";
+    return {};
+}
 
 FileRenderer::Result FileRenderer::render (const juce::File& input,
                                            const std::function<void (double)>& progress) const
 {
     const auto name = input.getFullPathName();
 
+    if (input.isDirectory())
+        return Result::failure (name + ": is a directory");
+
     if (! input.existsAsFile())
-        return { false, name + ": no such file" };
+        return Result::failure (name + ": no such file");
 
     auto& formats = formatsForThisThread();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (input));
+    juce::String error;
+    const auto audio = openAudio (input, formats, error);
 
-    if (reader == nullptr)
-        return { false, name + ": unreadable or not a supported audio format" };
-
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        return { false, name + ": has " + juce::String (reader->numChannels) +
-                            " channels; TORRIX gates mono or stereo files only" };
-
-    if (reader->sampleRate <= 0.0)
-        return { false, name + ": has no valid sample rate" };
+    if (audio == nullptr)
+        return Result::failure (name + ": " + error);
 
     const auto output = options.outputFor (input);
 
     if (output == input)
-        return { false, name + ": the output would overwrite the input" };
+        return Result::failure (name + ": the output would overwrite the input");
 
     if (output.exists() && ! options.force)
-        return { false, output.getFullPathName() + ": already exists (use --force to replace it)" };
+        return Result::failure (output.getFullPathName() + ": already exists (use --force to replace it)");
 
     auto* format = formats.findFormatForFileExtension (input.getFileExtension());
     if (format == nullptr)
         format = formats.findFormatForFileExtension (output.getFileExtension());
     if (format == nullptr)
-        return { false, name + ": no writer for this format" };
+        return Result::failure (name + ": no writer for this format");
 
-    return renderTo (*reader, *format, input, output, progress);
+    auto result = renderTo (*audio, *format, input, output, progress);
+
+    if (const auto mismatch = audio->describeMismatch(); mismatch.isNotEmpty())
+        result.warning = name + ": " + mismatch + "; gating what is there";
+
+    return result;
 }
 
-FileRenderer::Result FileRenderer::renderTo (juce::AudioFormatReader& reader, juce::AudioFormat& format,
+FileRenderer::Result FileRenderer::renderTo (AudioInput& audioInput, juce::AudioFormat& format,
                                              const juce::File& input, const juce::File& output,
                                              const std::function<void (double)>& progress) const
 {
+    auto& reader = audioInput.getReader();
     const auto startTime = juce::Time::getMillisecondCounterHiRes();
     const int numChannels = static_cast<int> (reader.numChannels);
     const int blockSize = options.blockSize;
@@ -122,8 +160,8 @@ FileRenderer::Result FileRenderer::renderTo (juce::AudioFormatReader& reader, ju
     {
         auto stream = std::make_unique<juce::FileOutputStream> (partFile);
         if (! stream->openedOk())
-            return { false, output.getFullPathName() + ": cannot be written (" +
-                                stream->getStatus().getErrorMessage() + ")" };
+            return Result::failure (output.getFullPathName() + ": cannot be written (" +
+                                    stream->getStatus().getErrorMessage() + ")");
 
         writer.reset (format.createWriterFor (stream.get(), reader.sampleRate, (unsigned int) numChannels,
                                               (int) reader.bitsPerSample, reader.metadataValues, 0));
@@ -131,8 +169,8 @@ FileRenderer::Result FileRenderer::renderTo (juce::AudioFormatReader& reader, ju
         {
             stream.reset();
             partFile.deleteFile();
-            return { false, output.getFullPathName() + ": the format cannot be written at " +
-                                juce::String (reader.bitsPerSample) + " bits" };
+            return Result::failure (output.getFullPathName() + ": the format cannot be written at " +
+                                    juce::String (reader.bitsPerSample) + " bits");
         }
         stream.release(); // the writer owns it now
     }
@@ -140,7 +178,7 @@ FileRenderer::Result FileRenderer::renderTo (juce::AudioFormatReader& reader, ju
     auto fail = [&] (const juce::String& why) {
         writer.reset();
         partFile.deleteFile();
-        return Result { false, why };
+        return Result::failure (why);
     };
 
     // Whole blocks per read, so the engine sees the block boundaries a host would.
@@ -154,6 +192,13 @@ FileRenderer::Result FileRenderer::renderTo (juce::AudioFormatReader& reader, ju
 
     for (juce::int64 position = 0; position < totalSamples; position += framesPerRead)
     {
+        if (stopRequested.load())
+        {
+            writer.reset();
+            partFile.deleteFile();
+            return Result::interruption (output.getFullPathName() + ": interrupted; nothing written");
+        }
+
         const int length = static_cast<int> (std::min<juce::int64> (framesPerRead, totalSamples - position));
 
         if (! reader.read (&audio, 0, length, position, true, numChannels > 1))
@@ -189,17 +234,24 @@ FileRenderer::Result FileRenderer::renderTo (juce::AudioFormatReader& reader, ju
 
     writer.reset(); // flushes and closes the file
 
+    if (stopRequested.load())
+    {
+        partFile.deleteFile();
+        return Result::interruption (output.getFullPathName() + ": interrupted; nothing written");
+    }
+
     if (! partFile.moveFileTo (output))
     {
         partFile.deleteFile();
-        return { false, output.getFullPathName() + ": cannot be written" };
+        return Result::failure (output.getFullPathName() + ": cannot be written");
     }
 
     if (wantsPlot)
     {
         const auto plotFile = options.plotFor (input);
         if (! plot.writePng (plotFile, settings.thresholdDb, input.getFileName() + " through TORRIX"))
-            return { false, plotFile.getFullPathName() + ": cannot write the plot (the audio was written)" };
+            return Result::failure (plotFile.getFullPathName() +
+                                    ": cannot write the plot (the audio was written)");
     }
 
     const double seconds = static_cast<double> (totalSamples) / reader.sampleRate;
@@ -207,9 +259,9 @@ FileRenderer::Result FileRenderer::renderTo (juce::AudioFormatReader& reader, ju
     const double attenuatingShare =
         totalSamples > 0 ? 100.0 * (double) attenuatingSamples / (double) totalSamples : 0.0;
 
-    return { true, input.getFileName() + " -> " + output.getFullPathName() + ": " +
-                       juce::String (seconds, 1) + " s of audio in " + juce::String (spent, 2) + " s (" +
-                       juce::String (juce::roundToInt (spent > 0.0 ? seconds / spent : 0.0)) +
-                       "x realtime), attenuating by more than 1 dB " + juce::String (attenuatingShare, 1) +
-                       "% of the time" };
+    return Result::success (input.getFileName() + " -> " + output.getFullPathName() + ": " +
+                            juce::String (seconds, 1) + " s of audio in " + juce::String (spent, 2) + " s (" +
+                            juce::String (juce::roundToInt (spent > 0.0 ? seconds / spent : 0.0)) +
+                            "x realtime), attenuating by more than 1 dB " +
+                            juce::String (attenuatingShare, 1) + "% of the time");
 }

@@ -6,12 +6,42 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <csignal>
 #include <iostream>
 #include <mutex>
 #include <unistd.h>
 
 namespace
 {
+// Set by the signal handler, read by the gating loops: all a handler may safely do.
+std::atomic<bool> stopRequested { false };
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void requestStop (int signalNumber)
+{
+    stopSignal = signalNumber;
+    stopRequested.store (true);
+}
+
+/** Ctrl-C, a kill or a closed terminal stop the batch cleanly: the files in
+    progress are abandoned and their part files removed. */
+void stopCleanlyOnSignals()
+{
+    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP })
+    {
+        struct sigaction action
+        {};
+        action.sa_handler = requestStop;
+        sigemptyset (&action.sa_mask);
+        sigaction (signalNumber, &action, nullptr);
+    }
+}
+
+const char* signalName (int signalNumber)
+{
+    return signalNumber == SIGINT ? "SIGINT" : (signalNumber == SIGTERM ? "SIGTERM" : "SIGHUP");
+}
+
 void complain (const juce::String& message) { std::cerr << "torrix-render: " << message << std::endl; }
 
 struct ParameterChoice
@@ -126,7 +156,8 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    const FileRenderer renderer (options, gateSettings);
+    stopCleanlyOnSignals();
+    const FileRenderer renderer (options, gateSettings, stopRequested);
     const int jobs = options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus();
     const bool showBars = isatty (STDERR_FILENO) && (jobs == 1 || options.inputs.size() == 1);
 
@@ -137,6 +168,9 @@ int main (int argc, char** argv)
     for (const auto& input : options.inputs)
     {
         pool.addJob ([&, input] {
+            if (stopRequested.load())
+                return;
+
             double lastShown = -1.0;
             auto progress = [&] (double fraction) {
                 if (! showBars || fraction - lastShown < 0.01)
@@ -151,9 +185,11 @@ int main (int argc, char** argv)
             const std::lock_guard<std::mutex> lock (outputLock);
             if (showBars && lastShown >= 0.0)
                 std::cerr << "\r" << std::string (70, ' ') << "\r";
+            if (result.warning.isNotEmpty())
+                complain (result.warning);
             if (result.ok)
                 std::cerr << result.message << std::endl;
-            else
+            else if (! result.interrupted)
             {
                 complain (result.message);
                 ++failures;
@@ -163,6 +199,13 @@ int main (int argc, char** argv)
 
     while (pool.getNumJobs() > 0)
         juce::Thread::sleep (5);
+
+    if (stopRequested.load())
+    {
+        complain (juce::String ("interrupted by ") + signalName (stopSignal) +
+                  "; finished outputs kept, unfinished ones removed");
+        return 128 + stopSignal;
+    }
 
     return failures > 0 ? 1 : 0;
 }
