@@ -27,8 +27,37 @@ bool GRMeter::stepDisplay()
 
 void GRMeter::timerCallback()
 {
-    if (stepDisplay())
+    // Repaint when a dot changes its look, and only then: a still or barely moving
+    // value costs nothing, and the settling step is drawn when it changes a dot.
+    const auto before = dotLooks();
+    stepDisplay();
+    if (dotLooks() != before)
         repaint();
+}
+
+GRMeter::DotLook GRMeter::lookOf (float fill)
+{
+    if (fill >= 0.7f)
+        return DotLook::hot;
+    if (fill >= 0.4f)
+        return DotLook::on;
+    if (fill >= 0.1f)
+        return DotLook::dim;
+    return DotLook::off;
+}
+
+float GRMeter::fillOfDot (int index) const
+{
+    const float level = juce::jlimit (0.0f, 1.0f, displayDb / fullScaleDb);
+    return juce::jlimit (0.0f, 1.0f, static_cast<float> (numDots) * level - static_cast<float> (index));
+}
+
+std::vector<GRMeter::DotLook> GRMeter::dotLooks() const
+{
+    std::vector<DotLook> looks;
+    for (int i = 0; i < numDots; ++i)
+        looks.push_back (lookOf (fillOfDot (i)));
+    return looks;
 }
 
 void GRMeter::paint (juce::Graphics& g)
@@ -37,30 +66,28 @@ void GRMeter::paint (juce::Graphics& g)
         return;
 
     const float centreX = static_cast<float> (getWidth()) * 0.5f;
-    const float level = juce::jlimit (0.0f, 1.0f, displayDb / fullScaleDb);
 
     for (int i = 0; i < numDots; ++i)
     {
         const float y = dotSpacing * static_cast<float> (i);
         const float x = centreX - dotSize * 0.5f;
-        const float fill =
-            juce::jlimit (0.0f, 1.0f, static_cast<float> (numDots) * level - static_cast<float> (i));
-
         juce::Colour colour = offColour;
 
-        if (fill >= 0.7f)
+        switch (lookOf (fillOfDot (i)))
         {
+        case DotLook::hot:
             colour = hotColour;
             g.setColour (juce::Colour (haloArgb));
             g.fillEllipse (x - 1.0f, y - 1.0f, dotSize + 2.0f, dotSize + 2.0f);
-        }
-        else if (fill >= 0.4f)
-        {
+            break;
+        case DotLook::on:
             colour = onColour;
-        }
-        else if (fill >= 0.1f)
-        {
+            break;
+        case DotLook::dim:
             colour = dimColour;
+            break;
+        case DotLook::off:
+            break;
         }
 
         g.setColour (colour);

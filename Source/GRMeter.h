@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 /** A column of dots that shows the gate's gain reduction, 1 dB per dot, lit from the top.
 
     The editor hands it a new value on every tick; the meter smooths it on its
@@ -41,6 +43,19 @@ public:
     void timerCallback() override;
 
 private:
+    /** How a dot is drawn; the picture changes only when one of these does. */
+    enum class DotLook
+    {
+        off,
+        dim,
+        on,
+        hot
+    };
+
+    static DotLook lookOf (float fill);
+    float fillOfDot (int index) const;
+    std::vector<DotLook> dotLooks() const;
+
     float targetDb = 0.0f;
     float displayDb = 0.0f;
     int numDots = 20;

@@ -70,6 +70,8 @@ void GlowOverlay::setShapeImage (const juce::Image& image)
 {
     shapeImage = image;
     maskValid = false;
+    glowBufferValid = false;
+    pointerLayerValid = false;
 }
 
 void GlowOverlay::triggerPulse()
@@ -91,6 +93,7 @@ void GlowOverlay::resized()
 {
     if (getWidth() > 0 && getHeight() > 0)
         glowImage = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true, juce::SoftwareImageType());
+    glowBufferValid = false;
 }
 
 void GlowOverlay::timerCallback()
@@ -126,74 +129,194 @@ void GlowOverlay::timerCallback()
     centreLevel += k * (target - centreLevel);
     pointerLevel += riseCoefficient * (ambientLevel - pointerLevel);
 
-    repaint();
+    if (! wouldLookDifferent())
+        return;
+
+    commitDrawnState();
+
+    if (shapeImage.isValid() && glowImage.isValid())
+        updateMask(); // knows where light can fall before the first paint
+
+    if (lightArea.isEmpty())
+        repaint();
+    else
+        for (const auto& area : lightArea)
+            repaint (area);
+}
+
+namespace
+{
+bool shows (float level) { return level > GlowOverlay::visibleLevel; }
+
+bool movedVisibly (float level, float drawnLevel)
+{
+    return shows (level) != shows (drawnLevel) ||
+           (shows (level) && std::abs (level - drawnLevel) >= GlowOverlay::drawnLevelStep);
+}
+} // namespace
+
+bool GlowOverlay::centreWouldLookDifferent() const { return movedVisibly (centreLevel, drawn.centreLevel); }
+
+bool GlowOverlay::pointerWouldLookDifferent() const
+{
+    return movedVisibly (pointerLevel, drawn.pointerLevel) ||
+           (shows (pointerLevel) && pointerPosition != drawn.pointerPosition);
+}
+
+bool GlowOverlay::wouldLookDifferent() const
+{
+    return centreWouldLookDifferent() || pointerWouldLookDifferent();
+}
+
+void GlowOverlay::commitDrawnState()
+{
+    // Each glow takes its new state only when it would look different, so a glow
+    // that has settled keeps its layer while the other one moves.
+    if (centreWouldLookDifferent())
+        drawn.centreLevel = centreLevel;
+
+    if (pointerWouldLookDifferent())
+    {
+        drawn.pointerLevel = pointerLevel;
+        drawn.pointerPosition = pointerPosition;
+        pointerLayerValid = false;
+    }
+
+    glowBufferValid = false;
 }
 
 //==============================================================================
 void GlowOverlay::paint (juce::Graphics& g)
 {
-    if (centreLevel < visibleLevel && pointerLevel < visibleLevel)
+    if (drawn.centreLevel < visibleLevel && drawn.pointerLevel < visibleLevel)
         return;
 
     if (! glowImage.isValid())
         return;
 
-    glowImage.clear (glowImage.getBounds());
-
-    if (shapeImage.isValid())
-    {
-        updateMask();
-        paintGlowInto (glowImage, &visibleArea);
-        applyMask (glowImage, maskImage);
-    }
-    else
-    {
-        paintGlowInto (glowImage, nullptr);
-    }
+    if (! glowBufferValid)
+        renderGlowBuffer();
 
     g.setOpacity (1.0f);
 
-    // Two pixels away from any light the buffer is transparent all around, so
-    // drawing it there changes nothing: skip that part of the draw. Only at whole
-    // screen scales, where the clip stays pixel-aligned and blending is unchanged.
-    const juce::Graphics::ScopedSaveState saved (g);
     const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (shapeImage.isValid() && pixelScale == std::round (pixelScale))
-        g.reduceClipRegion (drawnArea);
+
+    if (pixelScale != std::round (pixelScale))
+    {
+        // Between whole scales the renderer's resampling depends on where a repainted
+        // area starts, so the buffer is scaled once onto the screen's pixels, whole,
+        // and that copy is what every repaint draws.
+        drawScaledCopy (g, pixelScale);
+        return;
+    }
+
+    // Two pixels away from any light the buffer is transparent all around, so
+    // drawing it there changes nothing: draw only the tiles that hold light.
+    const juce::Graphics::ScopedSaveState saved (g);
+    if (shapeImage.isValid())
+        g.reduceClipRegion (lightArea);
 
     g.drawImageAt (glowImage, 0, 0);
 }
 
-void GlowOverlay::paintGlowInto (juce::Image& target, const juce::RectangleList<int>* clip) const
+void GlowOverlay::drawScaledCopy (juce::Graphics& g, float pixelScale)
+{
+    const auto width = juce::roundToInt (static_cast<float> (glowImage.getWidth()) * pixelScale);
+    const auto height = juce::roundToInt (static_cast<float> (glowImage.getHeight()) * pixelScale);
+
+    if (! scaledGlowValid || scaledGlowPixelScale != pixelScale || scaledGlow.getWidth() != width ||
+        scaledGlow.getHeight() != height)
+    {
+        scaledGlow = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        juce::Graphics scaled (scaledGlow);
+        scaled.addTransform (juce::AffineTransform::scale (pixelScale));
+        scaled.drawImageAt (glowImage, 0, 0);
+        scaledGlowPixelScale = pixelScale;
+        scaledGlowValid = true;
+    }
+
+    g.drawImageTransformed (scaledGlow, juce::AffineTransform::scale (1.0f / pixelScale));
+}
+
+void GlowOverlay::renderGlowBuffer()
+{
+    if (shapeImage.isValid())
+    {
+        // Only the tiles that hold light are ever filled: the rest of the buffer
+        // stays transparent, as the mask would leave it.
+        updateMask();
+        for (const auto& tile : lightArea)
+            glowImage.clear (tile);
+        paintGlowInto (glowImage, &lightArea);
+        for (const auto& tile : lightArea)
+            applyMask (glowImage, maskImage, tile);
+    }
+    else
+    {
+        glowImage.clear (glowImage.getBounds());
+        paintGlowInto (glowImage, nullptr);
+    }
+
+    glowBufferValid = true;
+    scaledGlowValid = false;
+}
+
+void GlowOverlay::paintGlowInto (juce::Image& target, const juce::RectangleList<int>* clip)
 {
     juce::Graphics g (target);
 
     // Pixels under the silhouette are cleared by the mask anyway: not filling
     // them saves most of the gradient work, and every other pixel comes out the same.
+    // A few whole tiles make a far cheaper clip than the light's exact outline.
     if (clip != nullptr)
         g.reduceClipRegion (*clip);
 
-    const auto w = static_cast<float> (target.getWidth());
-    const auto h = static_cast<float> (target.getHeight());
-    const float largerSide = std::max (w, h);
-    const juce::Rectangle<float> area (0.0f, 0.0f, w, h);
+    if (drawn.centreLevel > visibleLevel)
+        fillCentreGlow (g, target.getBounds());
 
-    if (centreLevel > visibleLevel)
-        fillRadialGlow (g, area, { 0.5f * w, 0.5f * h }, 0.95f * largerSide, centreLevel,
-                        { { 0.10, white, 0.85f },
-                          { 0.25, midColour, 0.6f },
-                          { 0.40, midColour, 0.35f },
-                          { 0.55, edgeColour, 0.2f },
-                          { 0.70, edgeColour, 0.1f },
-                          { 1.0, edgeColour, 0.05f } });
+    if (drawn.pointerLevel <= visibleLevel)
+        return;
 
-    if (pointerLevel > visibleLevel)
-        fillRadialGlow (g, area, { pointerPosition.x * w, pointerPosition.y * h },
-                        pointerGlowRadius * largerSide, pointerLevel,
-                        { { 0.15, white, 0.75f },
-                          { 0.30, midColour, 0.45f },
-                          { 0.50, edgeColour, 0.15f },
-                          { 0.70, edgeColour, 0.03f } });
+    // The pointer glow is kept as a layer of its own: while only the centre glow
+    // breathes, it is blended from there instead of being filled again. Blending the
+    // layer's pixels is the very blend the fill makes, so the pixels are the same.
+    if (! pointerLayerValid || pointerLayer.getBounds() != target.getBounds())
+    {
+        pointerLayer = juce::Image (juce::Image::ARGB, target.getWidth(), target.getHeight(), true,
+                                    juce::SoftwareImageType());
+        juce::Graphics layer (pointerLayer);
+        if (clip != nullptr)
+            layer.reduceClipRegion (*clip);
+        fillPointerGlow (layer, target.getBounds());
+        pointerLayerValid = true;
+    }
+
+    g.drawImageAt (pointerLayer, 0, 0);
+}
+
+void GlowOverlay::fillCentreGlow (juce::Graphics& g, juce::Rectangle<int> bounds) const
+{
+    const auto w = static_cast<float> (bounds.getWidth());
+    const auto h = static_cast<float> (bounds.getHeight());
+    fillRadialGlow (g, bounds.toFloat(), { 0.5f * w, 0.5f * h }, 0.95f * std::max (w, h), drawn.centreLevel,
+                    { { 0.10, white, 0.85f },
+                      { 0.25, midColour, 0.6f },
+                      { 0.40, midColour, 0.35f },
+                      { 0.55, edgeColour, 0.2f },
+                      { 0.70, edgeColour, 0.1f },
+                      { 1.0, edgeColour, 0.05f } });
+}
+
+void GlowOverlay::fillPointerGlow (juce::Graphics& g, juce::Rectangle<int> bounds) const
+{
+    const auto w = static_cast<float> (bounds.getWidth());
+    const auto h = static_cast<float> (bounds.getHeight());
+    fillRadialGlow (g, bounds.toFloat(), { drawn.pointerPosition.x * w, drawn.pointerPosition.y * h },
+                    pointerGlowRadius * std::max (w, h), drawn.pointerLevel,
+                    { { 0.15, white, 0.75f },
+                      { 0.30, midColour, 0.45f },
+                      { 0.50, edgeColour, 0.15f },
+                      { 0.70, edgeColour, 0.03f } });
 }
 
 void GlowOverlay::fillRadialGlow (juce::Graphics& g, juce::Rectangle<float> area, juce::Point<float> centre,
@@ -217,9 +340,41 @@ void GlowOverlay::updateMask()
 
     const juce::Point<int> offset (static_cast<int> (shapeOffset.x), static_cast<int> (shapeOffset.y));
     maskImage = buildMask (shapeImage, offset, glowImage.getWidth(), glowImage.getHeight(), featherRadius);
-    visibleArea = areaNearLight (maskImage, 0);
-    drawnArea = areaNearLight (maskImage, 2);
+    lightArea = coverWithTiles (areaNearLight (maskImage, 2), getLocalBounds(), lightTileSize);
     maskValid = true;
+    glowBufferValid = false;
+    pointerLayerValid = false;
+}
+
+juce::RectangleList<int> GlowOverlay::coverWithTiles (const juce::RectangleList<int>& area,
+                                                      juce::Rectangle<int> bounds, int tileSize)
+{
+    juce::RectangleList<int> tiles;
+
+    for (int y = bounds.getY(); y < bounds.getBottom(); y += tileSize)
+    {
+        // Runs of touched tiles along the row, each one rectangle.
+        int runStart = -1;
+        for (int x = bounds.getX(); x < bounds.getRight(); x += tileSize)
+        {
+            const auto tile = juce::Rectangle<int> (x, y, tileSize, tileSize).getIntersection (bounds);
+            const bool touched = area.intersectsRectangle (tile);
+
+            if (touched && runStart < 0)
+                runStart = x;
+
+            const bool lastInRow = x + tileSize >= bounds.getRight();
+            if (runStart >= 0 && (! touched || lastInRow))
+            {
+                const int runEnd = touched ? tile.getRight() : x;
+                tiles.add (juce::Rectangle<int> (runStart, y, runEnd - runStart, tile.getHeight()));
+                runStart = -1;
+            }
+        }
+    }
+
+    tiles.consolidate();
+    return tiles;
 }
 
 juce::RectangleList<int> GlowOverlay::areaNearLight (const juce::Image& mask, int grow)
@@ -361,17 +516,21 @@ juce::Image GlowOverlay::buildMask (const juce::Image& shape, juce::Point<int> s
 
 void GlowOverlay::applyMask (juce::Image& glow, const juce::Image& mask)
 {
+    applyMask (glow, mask, glow.getBounds());
+}
+
+void GlowOverlay::applyMask (juce::Image& glow, const juce::Image& mask, juce::Rectangle<int> area)
+{
     const juce::Image::BitmapData glowData (glow, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData maskData (mask, juce::Image::BitmapData::readOnly);
-    const int width = std::min (glow.getWidth(), mask.getWidth());
-    const int height = std::min (glow.getHeight(), mask.getHeight());
+    area = area.getIntersection (glow.getBounds()).getIntersection (mask.getBounds());
 
-    for (int y = 0; y < height; ++y)
+    for (int y = area.getY(); y < area.getBottom(); ++y)
     {
         auto* glowLine = glowData.getLinePointer (y);
         const auto* maskLine = maskData.getLinePointer (y);
 
-        for (int x = 0; x < width; ++x)
+        for (int x = area.getX(); x < area.getRight(); ++x)
         {
             const int m = maskLine[x * maskData.pixelStride];
 

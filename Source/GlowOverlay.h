@@ -7,6 +7,11 @@
     breathes while audio passes, and a smaller glow that follows the mouse.
     Both are cut away where the panel's silhouette lies, with an 8-pixel soft
     edge, so the light seems to come from behind the panel.
+
+    It draws what it last committed to: a tick whose levels and pointer would not
+    change the picture repaints nothing, and a tick that does repaints only where
+    light can fall (outside the silhouette and its feather band). The glow buffer
+    is kept between paints, so repainting something else beneath it costs a copy.
 */
 class GlowOverlay final : public juce::Component, public juce::Timer
 {
@@ -31,8 +36,18 @@ public:
     static juce::Image buildMask (const juce::Image& shape, juce::Point<int> shapeOffset, int width,
                                   int height, int featherRadius);
 
+    /** Whole tiles of tileSize (cut at the bounds) covering every pixel of area,
+        merged into runs: a handful of rectangles for an outline of hundreds. */
+    static juce::RectangleList<int> coverWithTiles (const juce::RectangleList<int>& area,
+                                                    juce::Rectangle<int> bounds, int tileSize);
+
     /** Applies the mask to the glow: kept where it is 255, cleared where 0, alpha scaled in between. */
     static void applyMask (juce::Image& glow, const juce::Image& mask);
+    static void applyMask (juce::Image& glow, const juce::Image& mask, juce::Rectangle<int> area);
+
+    /** Where light can fall, in the overlay's coordinates: what a changed glow
+        repaints. Whole tiles, so a handful of rectangles; empty before the mask. */
+    const juce::RectangleList<int>& getLightArea() const noexcept { return lightArea; }
 
     float getCentreLevel() const noexcept { return centreLevel; }
     float getPointerLevel() const noexcept { return pointerLevel; }
@@ -44,6 +59,8 @@ public:
     const juce::Image& getMaskImage() const noexcept { return maskImage; }
 
     static constexpr float visibleLevel = 0.001f;
+    static constexpr float drawnLevelStep = 1.0f / 512.0f; // a change smaller than this is not drawn
+    static constexpr int lightTileSize = 16;
     static constexpr float pointerDeadZone = 0.01f;
 
 private:
@@ -54,7 +71,23 @@ private:
         float alphaScale; // of the glow's level
     };
 
-    void paintGlowInto (juce::Image& target, const juce::RectangleList<int>* clip) const;
+    /** The levels and pointer position the picture shows. */
+    struct DrawnState
+    {
+        float centreLevel = 0.0f;
+        float pointerLevel = 0.0f;
+        juce::Point<float> pointerPosition { 0.5f, 0.5f };
+    };
+
+    bool centreWouldLookDifferent() const;
+    bool pointerWouldLookDifferent() const;
+    bool wouldLookDifferent() const;
+    void commitDrawnState();
+    void renderGlowBuffer();
+    void drawScaledCopy (juce::Graphics& g, float pixelScale);
+    void paintGlowInto (juce::Image& target, const juce::RectangleList<int>* clip);
+    void fillCentreGlow (juce::Graphics& g, juce::Rectangle<int> bounds) const;
+    void fillPointerGlow (juce::Graphics& g, juce::Rectangle<int> bounds) const;
     void fillRadialGlow (juce::Graphics& g, juce::Rectangle<float> area, juce::Point<float> centre,
                          float radius, float level, std::initializer_list<GlowStop> stops) const;
     void updateMask();
@@ -85,8 +118,14 @@ private:
     bool audioActive = false;
     juce::Image maskImage;
     bool maskValid = false;
-    juce::RectangleList<int> visibleArea; // where the mask is above 0, found with the mask
-    juce::RectangleList<int> drawnArea;   // the same grown by two pixels
+    juce::RectangleList<int> lightArea; // whole tiles covering every pixel within two of light
+    DrawnState drawn;
+    bool glowBufferValid = false;
+    juce::Image pointerLayer; // the pointer glow alone, blended over the centre glow
+    bool pointerLayerValid = false;
+    juce::Image scaledGlow; // the buffer on the screen's pixels, between whole scales
+    float scaledGlowPixelScale = 0.0f;
+    bool scaledGlowValid = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlowOverlay)
 };

@@ -88,6 +88,10 @@ TORRIXAudioProcessorEditor::TORRIXAudioProcessorEditor (TORRIXAudioProcessor& p)
     attackAttachment = std::make_unique<SliderAttachment> (parameters, params::attack.id, attackSlider);
     releaseAttachment = std::make_unique<SliderAttachment> (parameters, params::release.id, releaseSlider);
 
+    // A value that moves (a drag, automation, a restored state) redraws its control.
+    for (auto* slider : { &thresholdSlider, &attackSlider, &releaseSlider })
+        slider->onValueChange = [this, slider] { repaintPicturesIn (pictureBoxOf (*slider)); };
+
     // The labels only carry the read-out texts and boxes; paint() draws them.
     for (auto* label : { &attackValueLabel, &releaseValueLabel, &thresholdValueLabel })
     {
@@ -243,8 +247,12 @@ void TORRIXAudioProcessorEditor::drawPanel (juce::Graphics& g)
     const auto pixelWidth = juce::roundToInt (static_cast<float> (getWidth()) * pixelScale);
     const auto pixelHeight = juce::roundToInt (static_cast<float> (getHeight()) * pixelScale);
 
-    // The cached copy lands exactly on the screen's pixels only at whole scales.
-    if (pixelScale != std::round (pixelScale) || pixelWidth <= 0 || pixelHeight <= 0)
+    // The cached copy lands exactly on the screen's pixels when the window is a whole
+    // number of pixels wide and high at this scale (so at 1.5 too).
+    const bool wholePixels =
+        std::abs (static_cast<float> (getWidth()) * pixelScale - static_cast<float> (pixelWidth)) < 0.001f &&
+        std::abs (static_cast<float> (getHeight()) * pixelScale - static_cast<float> (pixelHeight)) < 0.001f;
+    if (! wholePixels || pixelWidth <= 0 || pixelHeight <= 0)
     {
         g.drawImage (backgroundImage, 0, 0, getWidth(), getHeight(), 0, 0, backgroundImage.getWidth(),
                      backgroundImage.getHeight());
@@ -310,7 +318,6 @@ void TORRIXAudioProcessorEditor::timerCallback()
         advanceSweep();
 
     feedGlow (live);
-    repaint();
 }
 
 void TORRIXAudioProcessorEditor::refreshShownReadouts()
@@ -329,16 +336,25 @@ void TORRIXAudioProcessorEditor::placeReadouts()
 {
     const auto font = readoutFont();
 
+    // A read-out that appears, moves or goes repaints its old and new box.
     auto place = [&] (juce::Label& label, bool wanted, auto&& position) {
-        if (! wanted)
-        {
-            label.setVisible (false);
-            return;
-        }
+        const auto boundsBefore = label.getBounds();
+        const bool visibleBefore = label.isVisible();
 
-        const int width = textWidth (font, label.getText()) + readoutPadding;
-        label.setBounds (juce::Rectangle<int> (width, readoutHeight).withPosition (position (width)));
-        label.setVisible (true);
+        if (wanted)
+        {
+            const int width = textWidth (font, label.getText()) + readoutPadding;
+            label.setBounds (juce::Rectangle<int> (width, readoutHeight).withPosition (position (width)));
+        }
+        label.setVisible (wanted);
+
+        if (wanted != visibleBefore || (wanted && label.getBounds() != boundsBefore))
+        {
+            if (visibleBefore)
+                repaintPicturesIn (boundsBefore);
+            if (wanted)
+                repaintPicturesIn (label.getBounds());
+        }
     };
 
     auto besideKnob = [] (juce::Rectangle<float> knob, const juce::Image& pointer) {
@@ -375,6 +391,9 @@ void TORRIXAudioProcessorEditor::advanceSweep()
     sweep (attackSlider, attackSweepOffsetMs);
     sweep (releaseSlider, releaseSweepOffsetMs);
 
+    for (auto* slider : { &thresholdSlider, &attackSlider, &releaseSlider })
+        repaintPicturesIn (pictureBoxOf (*slider));
+
     if (introFrame >= sweepLengthTicks)
         endSweep();
 }
@@ -384,7 +403,10 @@ void TORRIXAudioProcessorEditor::endSweep()
     introActive = false;
 
     for (auto* slider : { &thresholdSlider, &attackSlider, &releaseSlider })
+    {
         slider->setValue (parameterValueFor (*slider), juce::dontSendNotification);
+        repaintPicturesIn (pictureBoxOf (*slider));
+    }
 }
 
 void TORRIXAudioProcessorEditor::feedGlow (bool audioIsLive)
@@ -403,13 +425,19 @@ void TORRIXAudioProcessorEditor::feedGlow (bool audioIsLive)
 //==============================================================================
 void TORRIXAudioProcessorEditor::updateReadout (juce::Label& label, const juce::Slider& slider)
 {
-    label.setText (params::valueText (definitionFor (slider), static_cast<float> (slider.getValue())),
-                   juce::dontSendNotification);
+    const auto text = params::valueText (definitionFor (slider), static_cast<float> (slider.getValue()));
+    if (text == label.getText())
+        return;
+
+    label.setText (text, juce::dontSendNotification);
+    if (label.isVisible())
+        repaintPicturesIn (label.getBounds()); // a wider text is placed, and repainted, at the next tick
 }
 
 void TORRIXAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
 {
     const juce::Point<float> position (static_cast<float> (e.x), static_cast<float> (e.y));
+    const auto hoverBefore = hoverFlags();
 
     hoverAttack = attackKnobBounds.contains (position);
     if (hoverAttack)
@@ -426,7 +454,7 @@ void TORRIXAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
     setMouseCursor (makerMarkArea.contains (e.x, e.y)
                         ? juce::MouseCursor (juce::MouseCursor::PointingHandCursor)
                         : juce::MouseCursor());
-    repaint();
+    repaintReadoutsLeft (hoverBefore);
 }
 
 void TORRIXAudioProcessorEditor::beginGesture (const juce::Slider& slider)
@@ -484,7 +512,6 @@ void TORRIXAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
         }
 
         updateReadout (thresholdValueLabel, thresholdSlider);
-        repaint();
     }
 }
 
@@ -496,7 +523,6 @@ void TORRIXAudioProcessorEditor::dragKnob (juce::Slider& slider, juce::Label& la
                      juce::sendNotificationSync);
     lastDragY = y;
     updateReadout (label, slider);
-    repaint();
 }
 
 void TORRIXAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
@@ -517,7 +543,6 @@ void TORRIXAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
         const float targetY = y - lastDragY + dragStartThumbY;
         thresholdSlider.setValue (thresholdForHeight (targetY), juce::sendNotificationSync);
         updateReadout (thresholdValueLabel, thresholdSlider);
-        repaint();
     }
 }
 
@@ -527,7 +552,71 @@ void TORRIXAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
         openWebPage (juce::URL (makerProductsUrl));
 
     endGesture();
+    const auto hoverBefore = hoverFlags();
     draggingAttack = draggingRelease = draggingThreshold = false;
     hoverAttack = hoverRelease = hoverThreshold = false;
-    repaint();
+    repaintReadoutsLeft (hoverBefore);
+}
+
+std::array<bool, 3> TORRIXAudioProcessorEditor::hoverFlags() const
+{
+    return { hoverAttack, hoverRelease, hoverThreshold };
+}
+
+void TORRIXAudioProcessorEditor::repaintReadoutsLeft (std::array<bool, 3> hoverBefore)
+{
+    // A read-out whose control the mouse has left disappears now; one it arrives at
+    // shows from the next tick, when the read-out is placed.
+    const auto hoverNow = hoverFlags();
+    juce::Label* labels[] = { &attackValueLabel, &releaseValueLabel, &thresholdValueLabel };
+    for (size_t i = 0; i < 3; ++i)
+        if (hoverBefore[i] && ! hoverNow[i] && labels[i]->isVisible())
+            repaintPicturesIn (labels[i]->getBounds());
+}
+
+juce::Rectangle<int> TORRIXAudioProcessorEditor::pictureBoxOf (const juce::Slider& slider) const
+{
+    if (&slider == &thresholdSlider)
+    {
+        // Every place the ball can be drawn along its track, and a pixel around.
+        const auto halfWidth = 0.25f * static_cast<float> (thresholdThumbImage.getWidth());
+        const auto halfHeight = 0.25f * static_cast<float> (thresholdThumbImage.getHeight());
+        return juce::Rectangle<float>::leftTopRightBottom (
+                   thresholdTrackX - halfWidth, thresholdTrackTop - halfHeight, thresholdTrackX + halfWidth,
+                   thresholdTrackBottom + halfHeight)
+            .getSmallestIntegerContainer()
+            .expanded (1);
+    }
+
+    // The half-size pointer picture turned to any angle, and a pixel around.
+    const auto& pointer = &slider == &attackSlider ? attackPointerImage : releasePointerImage;
+    const auto reach = 0.25f * std::hypot (static_cast<float> (pointer.getWidth()),
+                                           static_cast<float> (pointer.getHeight()));
+    const auto centre = (&slider == &attackSlider ? attackKnobBounds : releaseKnobBounds).getCentre();
+    return juce::Rectangle<float> (centre.x - reach, centre.y - reach, 2.0f * reach, 2.0f * reach)
+        .getSmallestIntegerContainer()
+        .expanded (1);
+}
+
+void TORRIXAudioProcessorEditor::repaintPicturesIn (juce::Rectangle<int> area)
+{
+    // The renderer resamples a turned or scaled picture along each row of a repainted
+    // area from where that row's run starts and ends, so a picture is only ever
+    // repainted whole, inside one rectangle: otherwise its pixels could differ from a
+    // full repaint's.
+    for (bool grew = true; grew;)
+    {
+        grew = false;
+        for (auto* slider : { &thresholdSlider, &attackSlider, &releaseSlider })
+        {
+            const auto box = pictureBoxOf (*slider);
+            if (area.intersects (box) && ! area.contains (box))
+            {
+                area = area.getUnion (box);
+                grew = true;
+            }
+        }
+    }
+
+    repaint (area);
 }

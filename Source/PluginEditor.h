@@ -5,6 +5,7 @@
 #include "PanelMath.h"
 #include "PluginProcessor.h"
 
+#include <array>
 #include <functional>
 
 /** TORRIX's window: a fixed 400 x 400 picture of the device panel.
@@ -73,6 +74,10 @@ private:
     void advanceSweep();
     void endSweep();
     void refreshShownReadouts();
+    std::array<bool, 3> hoverFlags() const;
+    void repaintReadoutsLeft (std::array<bool, 3> hoverBefore);
+    juce::Rectangle<int> pictureBoxOf (const juce::Slider& slider) const;
+    void repaintPicturesIn (juce::Rectangle<int> area);
     void beginGesture (const juce::Slider& slider);
     void endGesture();
     void feedGlow (bool audioIsLive);

@@ -2,8 +2,10 @@
 // measurement beside its baseline from the same run: the machines are shared and
 // noisy, so a ratio says more than an absolute time.
 //
-// A benchmark named "BM_X/ARGS" is compared with "BM_BareGainLoop/ARGS" (the gate
-// engine's baseline); with --benchmark_repetitions the medians are compared.
+// A benchmark named "BM_X/ARGS" is compared with its baseline of the same ARGS:
+// the gate engine and the processor with "BM_BareGainLoop", the window's frames
+// with "BM_EditorFrame" (everything drawn). With --benchmark_repetitions the
+// medians are compared.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -31,7 +33,10 @@ public:
             const auto name = run.run_name.str();
             const auto slash = name.find ('/');
             if (slash != std::string::npos)
+            {
                 times[name.substr (slash + 1)][name.substr (0, slash)] = run.GetAdjustedRealTime();
+                units[name.substr (0, slash)] = benchmark::GetTimeUnitString (run.time_unit);
+            }
         }
     }
 
@@ -42,29 +47,36 @@ public:
         bool headed = false;
         for (const auto& [arguments, byBenchmark] : times)
         {
-            const auto baseline = byBenchmark.find (baselineName);
-            if (baseline == byBenchmark.end())
-                continue;
-
             for (const auto& [benchmarkName, time] : byBenchmark)
             {
-                if (benchmarkName == baselineName)
+                const auto baselineName = baselineOf (benchmarkName);
+                const auto baseline = byBenchmark.find (baselineName);
+                if (baseline == byBenchmark.end() || benchmarkName == baselineName)
                     continue;
                 if (! headed)
                 {
-                    std::printf ("\nRatios to the bare gain loop of the same run (at most 2.0 wanted for the "
-                                 "engine):\n");
+                    std::printf (
+                        "\nEach figure beside its baseline of the same run (the engine wants at most "
+                        "2.0 x the bare loop):\n");
                     headed = true;
                 }
-                std::printf ("  %-18s %-20s %6.2f\n", benchmarkName.c_str(), arguments.c_str(),
-                             time / baseline->second);
+                std::printf ("  %-20s %-20s %10.4f %-3s = %7.3f x %s\n", benchmarkName.c_str(),
+                             arguments.c_str(), time, units[benchmarkName].c_str(), time / baseline->second,
+                             baselineName.c_str());
             }
         }
     }
 
 private:
-    static constexpr const char* baselineName = "BM_BareGainLoop";
+    static std::string baselineOf (const std::string& benchmarkName)
+    {
+        if (benchmarkName == "BM_GateEngine" || benchmarkName == "BM_ProcessBlock")
+            return "BM_BareGainLoop";
+        return "BM_EditorFrame";
+    }
+
     std::map<std::string, std::map<std::string, double>> times; // arguments -> benchmark -> time
+    std::map<std::string, std::string> units;                   // benchmark -> its time unit
 };
 } // namespace
 

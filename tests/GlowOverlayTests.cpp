@@ -289,4 +289,38 @@ TEST (GlowOverlay, FastMaskBuildEqualsTheStraightforwardOne)
         EXPECT_EQ (differences, 0) << c.width << " x " << c.height;
     }
 }
+
+TEST (GlowOverlay, TilesCoverEveryLitPixelAndStayInsideTheWindow)
+{
+    struct Case
+    {
+        juce::Rectangle<int> bounds;
+        juce::RectangleList<int> area;
+    };
+
+    juce::RectangleList<int> ring;
+    ring.add ({ 0, 0, 100, 9 });
+    ring.add ({ 0, 81, 100, 9 });
+    ring.add ({ 0, 9, 5, 72 });
+    ring.add ({ 93, 9, 7, 72 });
+
+    const Case cases[] = {
+        { { 0, 0, 100, 90 }, ring }, // sides that are no multiple of a tile
+        { { 0, 0, 400, 400 }, juce::RectangleList<int> ({ 399, 399, 1, 1 }) }, // the last pixel
+        { { 0, 0, 64, 64 }, {} },                                              // nothing lit
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto tiles = GlowOverlay::coverWithTiles (c.area, c.bounds, 16);
+        for (int y = c.bounds.getY(); y < c.bounds.getBottom(); ++y)
+            for (int x = c.bounds.getX(); x < c.bounds.getRight(); ++x)
+                if (c.area.containsPoint (x, y))
+                    ASSERT_TRUE (tiles.containsPoint (x, y)) << x << ", " << y;
+
+        EXPECT_TRUE (c.bounds.contains (tiles.getBounds()) || tiles.isEmpty());
+        EXPECT_EQ (tiles.isEmpty(), c.area.isEmpty());
+        EXPECT_LE (tiles.getNumRectangles(), 8);
+    }
+}
 } // namespace

@@ -11,7 +11,7 @@ namespace
 {
 // Compressed formats can hold long silence in few bytes; a bound on the frames
 // read per input keeps every run short without hiding a wrong length.
-constexpr juce::int64 maxFramesToRead = 1 << 22;
+constexpr juce::int64 maxFramesToRead = 1 << 16;
 constexpr int framesPerRead = 16384;
 
 juce::AudioFormatManager* formats = nullptr;

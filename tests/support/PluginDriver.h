@@ -20,14 +20,18 @@ inline float parameterValue (const TORRIXAudioProcessor& processor, const juce::
     return processor.parameters.getRawParameterValue (id)->load();
 }
 
-/** The glow layer of an open window, or nullptr. */
-inline GlowOverlay* findGlowOverlay (juce::Component& editor)
+/** The first child of a component of the given type, or nullptr. */
+template <typename ChildType>
+ChildType* findChild (juce::Component& parent)
 {
-    for (auto* child : editor.getChildren())
-        if (auto* overlay = dynamic_cast<GlowOverlay*> (child))
-            return overlay;
+    for (auto* child : parent.getChildren())
+        if (auto* found = dynamic_cast<ChildType*> (child))
+            return found;
     return nullptr;
 }
+
+/** The glow layer of an open window, or nullptr. */
+inline GlowOverlay* findGlowOverlay (juce::Component& editor) { return findChild<GlowOverlay> (editor); }
 
 /** A mouse event at a position in the component's units, now. */
 inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position,
@@ -37,5 +41,51 @@ inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<fl
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers, 0.0f,
                              0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, position, now,
                              numberOfClicks, false);
+}
+
+/** Stands in for a window's screen: set on a component with
+    setCachedComponentImage, it records every area the component and its
+    children ask to have repainted, and paints nothing itself. */
+struct RepaintRecorder final : juce::CachedComponentImage
+{
+    explicit RepaintRecorder (juce::Rectangle<int> bounds)
+        : wholeArea (bounds)
+    {}
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.add (wholeArea);
+        return false;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.add (area);
+        return false;
+    }
+    void releaseResources() override {}
+
+    juce::Rectangle<int> wholeArea;
+    juce::RectangleList<int> areas;
+};
+
+/** Repaints a screen image of the component, at a pixel scale, only where the
+    recorder says, as a window system repaints the dirty areas; then forgets them. */
+inline void repaintRecordedAreas (juce::Component& component, RepaintRecorder& recorder, juce::Image& screen,
+                                  float scale)
+{
+    juce::RectangleList<int> pixels;
+    for (const auto& area : recorder.areas)
+        pixels.add (area.toFloat()
+                        .transformedBy (juce::AffineTransform::scale (scale))
+                        .getSmallestIntegerContainer());
+    recorder.areas.clear();
+    if (pixels.isEmpty())
+        return;
+
+    juce::Graphics g (screen);
+    g.reduceClipRegion (pixels);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    component.paintEntireComponent (g, true);
 }
 } // namespace plugin_driver
