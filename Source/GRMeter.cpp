@@ -1,6 +1,10 @@
 #include "GRMeter.h"
 
-GRMeter::GRMeter() { startTimer (timerIntervalMs); }
+GRMeter::GRMeter()
+{
+    setTitle ("Gain reduction");
+    startTimer (timerIntervalMs);
+}
 
 GRMeter::~GRMeter() { stopTimer(); }
 
@@ -93,4 +97,32 @@ void GRMeter::paint (juce::Graphics& g)
         g.setColour (colour);
         g.fillEllipse (x, y, dotSize, dotSize);
     }
+}
+
+std::unique_ptr<juce::AccessibilityHandler> GRMeter::createAccessibilityHandler()
+{
+    class ReadOnlyValue final : public juce::AccessibilityValueInterface
+    {
+    public:
+        explicit ReadOnlyValue (const GRMeter& m)
+            : meter (m)
+        {}
+
+        bool isReadOnly() const override { return true; }
+        double getCurrentValue() const override { return meter.getDisplayDb(); }
+        void setValue (double) override {}
+        void setValueAsString (const juce::String&) override {}
+        juce::String getCurrentValueAsString() const override
+        {
+            return juce::String (static_cast<double> (meter.getDisplayDb()), 1) + " dB";
+        }
+        AccessibleValueRange getRange() const override { return { { 0.0, 48.0 }, 0.1 }; }
+
+    private:
+        const GRMeter& meter;
+    };
+
+    return std::make_unique<juce::AccessibilityHandler> (
+        *this, juce::AccessibilityRole::progressBar, juce::AccessibilityActions {},
+        juce::AccessibilityHandler::Interfaces { std::make_unique<ReadOnlyValue> (*this) });
 }

@@ -42,6 +42,9 @@ public:
 
     void timerCallback() override;
 
+    /** A read-only value to assistive technology: the gain reduction shown, in dB. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
 private:
     /** How a dot is drawn; the picture changes only when one of these does. */
     enum class DotLook

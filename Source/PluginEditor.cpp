@@ -105,6 +105,30 @@ TORRIXAudioProcessorEditor::TORRIXAudioProcessorEditor (TORRIXAudioProcessor& p)
         label->toFront (false);
     }
 
+    // The controls for the keyboard and assistive technology, over their pictures,
+    // in Tab order; the maker's link over its mark.
+    auto makeControl = [&] (juce::Slider& slider, const ParameterDefinition& definition, int order) {
+        auto control = std::make_unique<PanelControl> (*parameters.getParameter (definition.id), definition);
+        control->setBounds (pictureBoxOf (slider));
+        control->setExplicitFocusOrder (order);
+        control->onFocusChange = [this, c = control.get()] { repaintPicturesIn (c->getBounds()); };
+        addAndMakeVisible (*control);
+        return control;
+    };
+    thresholdControl = makeControl (thresholdSlider, params::threshold, 1);
+    attackControl = makeControl (attackSlider, params::attack, 2);
+    releaseControl = makeControl (releaseSlider, params::release, 3);
+
+    makerLink = std::make_unique<MakerLink> ([this] {
+        if (openWebPage != nullptr)
+            openWebPage (juce::URL (makerProductsUrl));
+    });
+    makerLink->setBounds (makerMarkArea);
+    addAndMakeVisible (*makerLink);
+
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+    setWantsKeyboardFocus (true); // for the first Tab
+
     glowShapeImage = loadImage (BinaryData::silhouette_png, BinaryData::silhouette_pngSize);
 
     glowOverlay = std::make_unique<GlowOverlay>();
@@ -131,6 +155,7 @@ TORRIXAudioProcessorEditor::~TORRIXAudioProcessorEditor()
 {
     stopTimer();
     endGesture();
+    wheelGestureActive = false;
     glowOverlay.reset();
 
     // The sliders are declared after the attachments, so they would be destroyed
@@ -311,6 +336,7 @@ void TORRIXAudioProcessorEditor::timerCallback()
     grMeter.setGainReduction (live ? audioProcessor.gainReductionDb[0].load (std::memory_order_relaxed)
                                    : 0.0f);
 
+    endWheelGestureAfterAPause();
     refreshShownReadouts();
     placeReadouts();
 
@@ -460,6 +486,7 @@ void TORRIXAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
 void TORRIXAudioProcessorEditor::beginGesture (const juce::Slider& slider)
 {
     endGesture();
+    wheelGestureActive = false;
     gestureParameter = audioProcessor.parameters.getParameter (definitionFor (slider).id);
     gestureParameter->beginChangeGesture();
 }
@@ -477,6 +504,18 @@ void TORRIXAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
     // A press during the opening sweep ends it, so a drag starts from the real value.
     if (introActive)
         endSweep();
+
+    if (e.mods.isPopupMenu())
+    {
+        if (auto* control = controlAt (position))
+            showMenuFor (*control, e.getPosition());
+        return;
+    }
+
+    fineDrag = false;
+    previousDragY = position.y;
+    if (auto* control = controlAt (position))
+        control->grabKeyboardFocus();
 
     if (attackKnobBounds.contains (position))
     {
@@ -529,18 +568,46 @@ void TORRIXAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
 {
     const float y = e.position.y;
 
-    if (draggingAttack)
+    const bool fine = e.mods.isShiftDown();
+
+    if (draggingAttack || draggingRelease)
     {
-        dragKnob (attackSlider, attackValueLabel, y);
-    }
-    else if (draggingRelease)
-    {
-        dragKnob (releaseSlider, releaseValueLabel, y);
+        auto& slider = draggingAttack ? attackSlider : releaseSlider;
+        auto& label = draggingAttack ? attackValueLabel : releaseValueLabel;
+
+        if (! fine)
+        {
+            fineDrag = false;
+            dragKnob (slider, label, y);
+            return;
+        }
+
+        // A fine drag keeps its own value, so steps smaller than the parameter's add up.
+        if (! fineDrag)
+            fineDragValue = static_cast<float> (slider.getValue());
+        fineDrag = true;
+        const auto span = static_cast<float> (slider.getMaximum() - slider.getMinimum());
+        fineDragValue = juce::jlimit (
+            static_cast<float> (slider.getMinimum()), static_cast<float> (slider.getMaximum()),
+            panel::knobValueAfterDrag (fineDragValue, lastDragY - y, span, knobDragPerUnit * fineDragFactor));
+        slider.setValue (fineDragValue, juce::sendNotificationSync);
+        lastDragY = y;
+        updateReadout (label, slider);
     }
     else if (draggingThreshold)
     {
+        // Switching speed mid-drag starts again from where the ball and the pointer
+        // were at the last event, so the ball never jumps.
+        if (fine != fineDrag)
+        {
+            fineDrag = fine;
+            dragStartThumbY = thumbCentreY();
+            lastDragY = previousDragY;
+        }
+
         // The ball keeps the offset from the pointer that it had at the press.
-        const float targetY = y - lastDragY + dragStartThumbY;
+        const float targetY = (y - lastDragY) * (fineDrag ? fineDragFactor : 1.0f) + dragStartThumbY;
+        previousDragY = y;
         thresholdSlider.setValue (thresholdForHeight (targetY), juce::sendNotificationSync);
         updateReadout (thresholdValueLabel, thresholdSlider);
     }
@@ -556,6 +623,139 @@ void TORRIXAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
     draggingAttack = draggingRelease = draggingThreshold = false;
     hoverAttack = hoverRelease = hoverThreshold = false;
     repaintReadoutsLeft (hoverBefore);
+}
+
+void TORRIXAudioProcessorEditor::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu())
+        return;
+
+    if (auto* control = controlAt (e.position))
+        control->setValueAsGesture (control->getDefinition().defaultValue);
+}
+
+void TORRIXAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent& e,
+                                                 const juce::MouseWheelDetails& wheel)
+{
+    auto* control = controlAt (e.position);
+    if (control == nullptr)
+        return;
+
+    // Whole notches, however finely the wheel or trackpad reports them.
+    const float delta = (std::abs (wheel.deltaY) >= std::abs (wheel.deltaX) ? wheel.deltaY : -wheel.deltaX) *
+                        (wheel.isReversed ? -1.0f : 1.0f);
+    wheelSteps += delta / wheelNotch;
+    const auto notches = static_cast<int> (wheelSteps);
+    if (notches == 0)
+        return;
+    wheelSteps -= static_cast<float> (notches);
+
+    if (! wheelGestureActive || gestureParameter != &control->getParameter())
+    {
+        endGesture();
+        gestureParameter = &control->getParameter();
+        gestureParameter->beginChangeGesture();
+        wheelGestureActive = true;
+    }
+
+    const auto& definition = control->getDefinition();
+    const float value = juce::jlimit (definition.minimum, definition.maximum,
+                                      control->valueMovedBy (notches, e.mods.isShiftDown()));
+    gestureParameter->setValueNotifyingHost (gestureParameter->convertTo0to1 (value));
+    lastWheelMs = juce::Time::getMillisecondCounterHiRes();
+}
+
+void TORRIXAudioProcessorEditor::endWheelGestureAfterAPause()
+{
+    if (wheelGestureActive && juce::Time::getMillisecondCounterHiRes() - lastWheelMs > wheelGestureEndMs)
+    {
+        wheelGestureActive = false;
+        wheelSteps = 0.0f;
+        endGesture();
+    }
+}
+
+bool TORRIXAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    // The first Tab into the window: the first control (Shift+Tab: the last).
+    if (key.getKeyCode() == juce::KeyPress::tabKey)
+    {
+        (key.getModifiers().isShiftDown() ? releaseControl : thresholdControl)->grabKeyboardFocus();
+        return true;
+    }
+    return false;
+}
+
+PanelControl& TORRIXAudioProcessorEditor::controlFor (const juce::Slider& slider)
+{
+    if (&slider == &thresholdSlider)
+        return *thresholdControl;
+    return &slider == &attackSlider ? *attackControl : *releaseControl;
+}
+
+PanelControl* TORRIXAudioProcessorEditor::controlAt (juce::Point<float> position)
+{
+    // The areas a press grabs, in the same order.
+    if (attackKnobBounds.contains (position))
+        return attackControl.get();
+    if (releaseKnobBounds.contains (position))
+        return releaseControl.get();
+    if (thresholdGrabZone().contains (position))
+        return thresholdControl.get();
+    return nullptr;
+}
+
+void TORRIXAudioProcessorEditor::showMenuFor (PanelControl& control, juce::Point<int> position)
+{
+    // The host's own menu for the parameter where it offers one (VST3), else ours.
+    if (auto* host = getHostContext())
+        if (auto menu = host->getContextMenuForParameter (&control.getParameter()))
+        {
+            menu->showNativeMenu (position);
+            return;
+        }
+
+    createMenuFor (control).showMenuAsync (
+        juce::PopupMenu::Options().withTargetComponent (&control).withTargetScreenArea (
+            juce::Rectangle<int> (1, 1).withPosition (localPointToGlobal (position))));
+}
+
+juce::PopupMenu TORRIXAudioProcessorEditor::createMenuFor (PanelControl& control)
+{
+    juce::PopupMenu menu;
+    juce::Component::SafePointer<TORRIXAudioProcessorEditor> editor (this);
+    menu.addItem ("Reset to default", [&control, editor] {
+        if (editor != nullptr)
+            control.setValueAsGesture (control.getDefinition().defaultValue);
+    });
+    menu.addItem (juce::String::fromUTF8 ("Enter value\xe2\x80\xa6"), [&control, editor] {
+        if (editor != nullptr)
+            editor->askForValue (control);
+    });
+    return menu;
+}
+
+void TORRIXAudioProcessorEditor::askForValue (PanelControl& control)
+{
+    const auto& definition = control.getDefinition();
+    auto* window = new juce::AlertWindow (definition.name,
+                                          "Enter a value (" + juce::String (definition.minimum, 1) + " to " +
+                                              juce::String (definition.maximum, 1) + definition.unit + ")",
+                                          juce::MessageBoxIconType::NoIcon, this);
+    window->addTextEditor ("value", params::valueText (definition, control.getValue()));
+    window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    juce::Component::SafePointer<PanelControl> target (&control);
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([target, window] (int result) {
+                                 // A text that is not a number changes nothing.
+                                 if (result == 1 && target != nullptr)
+                                     if (const auto value =
+                                             params::valueFromText (target->getDefinition(),
+                                                                    window->getTextEditorContents ("value")))
+                                         target->setValueAsGesture (*value);
+                             }),
+                             true);
 }
 
 std::array<bool, 3> TORRIXAudioProcessorEditor::hoverFlags() const

@@ -2,6 +2,8 @@
 
 #include "GlowOverlay.h"
 #include "GRMeter.h"
+#include "MakerLink.h"
+#include "PanelControl.h"
 #include "PanelMath.h"
 #include "PluginProcessor.h"
 
@@ -26,6 +28,9 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    bool keyPressed (const juce::KeyPress& key) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
@@ -49,6 +54,9 @@ public:
     static constexpr float knobMinimumAngleRadians = 0.017453292f; // 1 degree
     static constexpr float knobDragPerUnit = 0.005f;               // of the range: 200 units for all of it
     static constexpr float thumbJumpDistance = 20.0f;
+    static constexpr float fineDragFactor = 0.1f;       // of the usual speed, with Shift held
+    static constexpr float wheelNotch = 50.0f / 256.0f; // what one click of a mouse wheel reports
+    static constexpr double wheelGestureEndMs = 300.0;  // a pause that ends a burst of notches
     static constexpr float readoutFontHeight = 12.0f;
     static constexpr int readoutHeight = 20;
     static constexpr int readoutPadding = 12;
@@ -78,6 +86,12 @@ private:
     void repaintReadoutsLeft (std::array<bool, 3> hoverBefore);
     juce::Rectangle<int> pictureBoxOf (const juce::Slider& slider) const;
     void repaintPicturesIn (juce::Rectangle<int> area);
+    PanelControl& controlFor (const juce::Slider& slider);
+    PanelControl* controlAt (juce::Point<float> position);
+    void showMenuFor (PanelControl& control, juce::Point<int> position);
+    juce::PopupMenu createMenuFor (PanelControl& control);
+    void askForValue (PanelControl& control);
+    void endWheelGestureAfterAPause();
     void beginGesture (const juce::Slider& slider);
     void endGesture();
     void feedGlow (bool audioIsLive);
@@ -103,6 +117,9 @@ private:
     bool draggingAttack = false;
     bool draggingRelease = false;
     bool draggingThreshold = false;
+    bool fineDrag = false;      // the drag moves at fineDragFactor of its speed
+    float fineDragValue = 0.0f; // a fine knob drag's value before the parameter's step
+    float previousDragY = 0.0f; // the pointer at the last event of a ball drag
     float lastDragY = 0.0f;
     float dragStartThumbY = 0.0f;
 
@@ -114,6 +131,15 @@ private:
     bool hoverThreshold = false;
 
     GRMeter grMeter;
+
+    // Focus, keys and accessibility of the three controls, and the maker's link.
+    std::unique_ptr<PanelControl> thresholdControl, attackControl, releaseControl;
+    std::unique_ptr<MakerLink> makerLink;
+
+    // A burst of wheel notches is one change gesture, ended by a pause.
+    double lastWheelMs = 0.0;
+    float wheelSteps = 0.0f;
+    bool wheelGestureActive = false;
 
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     std::unique_ptr<SliderAttachment> thresholdAttachment;

@@ -9,6 +9,8 @@ add_executable(TORRIXHostTests
     Source/PluginEditor.cpp
     Source/GRMeter.cpp
     Source/GlowOverlay.cpp
+    Source/PanelControl.cpp
+    Source/MakerLink.cpp
     Source/SavedStateReader.cpp
     Source/dsp/GateEngine.cpp)
 

@@ -28,6 +28,8 @@ target_sources(TORRIX PRIVATE
     Source/PluginProcessor.cpp
     Source/GRMeter.cpp
     Source/GlowOverlay.cpp
+    Source/PanelControl.cpp
+    Source/MakerLink.cpp
     Source/PluginEditor.cpp
     Source/SavedStateReader.cpp
     Source/dsp/GateEngine.cpp)

@@ -30,6 +30,18 @@ struct EditorTestAccess
     }
 
     static GRMeter& meter (Editor& e) { return e.grMeter; }
+    static MakerLink& makerLink (Editor& e) { return *e.makerLink; }
+
+    static PanelControl& control (Editor& e, const juce::String& id)
+    {
+        return id == params::threshold.id ? *e.thresholdControl
+                                          : (id == params::attack.id ? *e.attackControl : *e.releaseControl);
+    }
+
+    static juce::PopupMenu menuFor (Editor& e, const juce::String& id)
+    {
+        return e.createMenuFor (control (e, id));
+    }
     static GlowOverlay* overlay (Editor& e) { return e.glowOverlay.get(); }
     static bool introActive (const Editor& e) { return e.introActive; }
 

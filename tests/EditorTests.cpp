@@ -195,7 +195,8 @@ TEST_F (EditorFixture, OpensAtFixedSizeWithSlidersBelowTheirValues)
         EXPECT_TRUE (Access::slider (*editor, id).getBounds().isEmpty()) << id;
     }
 
-    // Back to front: meter, sliders, labels, glow.
+    // Back to front: meter, sliders, labels, the controls' focus and accessibility
+    // layers with the maker's link, glow.
     const juce::Component* expectedOrder[] = {
         &Access::meter (*editor),
         &Access::slider (*editor, params::threshold.id),
@@ -204,10 +205,14 @@ TEST_F (EditorFixture, OpensAtFixedSizeWithSlidersBelowTheirValues)
         &Access::label (*editor, params::attack.id),
         &Access::label (*editor, params::release.id),
         &Access::label (*editor, params::threshold.id),
+        &Access::control (*editor, params::threshold.id),
+        &Access::control (*editor, params::attack.id),
+        &Access::control (*editor, params::release.id),
+        &Access::makerLink (*editor),
         Access::overlay (*editor),
     };
-    ASSERT_EQ (editor->getNumChildComponents(), 8);
-    for (int i = 0; i < 8; ++i)
+    ASSERT_EQ (editor->getNumChildComponents(), 12);
+    for (int i = 0; i < 12; ++i)
         EXPECT_EQ (editor->getChildComponent (i), expectedOrder[i]) << i;
 
     EXPECT_EQ (Access::meter (*editor).getBounds(), juce::Rectangle<int> (272, 158, 20, 140));
