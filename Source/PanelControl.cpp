@@ -76,8 +76,10 @@ bool PanelControl::keyPressed (const juce::KeyPress& key)
         setValueAsGesture (definition.minimum);
     else if (code == juce::KeyPress::endKey)
         setValueAsGesture (definition.maximum);
+    else if (code == juce::KeyPress::tabKey && onTab != nullptr)
+        onTab (! key.getModifiers().isShiftDown());
     else
-        return false; // Tab and the host's shortcuts go on
+        return false; // the host's shortcuts go on
 
     return true;
 }

@@ -34,6 +34,9 @@ public:
     /** Called when the focus arrives or leaves, so the owner repaints the mark. */
     std::function<void()> onFocusChange;
 
+    /** Called for Tab (true) and Shift+Tab (false): the owner moves the focus on. */
+    std::function<void (bool forward)> onTab;
+
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
     void focusGained (FocusChangeType) override;

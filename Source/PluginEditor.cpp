@@ -112,6 +112,9 @@ TORRIXAudioProcessorEditor::TORRIXAudioProcessorEditor (TORRIXAudioProcessor& p)
         control->setBounds (pictureBoxOf (slider));
         control->setExplicitFocusOrder (order);
         control->onFocusChange = [this, c = control.get()] { repaintPicturesIn (c->getBounds()); };
+        control->onTab = [this, c = control.get()] (bool forward) {
+            neighbourOf (*c, forward).grabKeyboardFocus();
+        };
         addAndMakeVisible (*control);
         return control;
     };
@@ -677,13 +680,24 @@ void TORRIXAudioProcessorEditor::endWheelGestureAfterAPause()
 
 bool TORRIXAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
-    // The first Tab into the window: the first control (Shift+Tab: the last).
-    if (key.getKeyCode() == juce::KeyPress::tabKey)
+    // The first Tab into the window: the first control (Shift+Tab: the last). Once a
+    // control has the focus, Tab is left to the framework, which moves it on.
+    const bool aControlHasFocus = hasKeyboardFocus (true) && ! hasKeyboardFocus (false);
+    if (key.getKeyCode() == juce::KeyPress::tabKey && ! aControlHasFocus)
     {
         (key.getModifiers().isShiftDown() ? releaseControl : thresholdControl)->grabKeyboardFocus();
         return true;
     }
     return false;
+}
+
+PanelControl& TORRIXAudioProcessorEditor::neighbourOf (const PanelControl& control, bool forward)
+{
+    // Tab goes round the three controls: threshold, attack, release, threshold.
+    PanelControl* order[] = { thresholdControl.get(), attackControl.get(), releaseControl.get() };
+    const auto index =
+        static_cast<int> (std::find (std::begin (order), std::end (order), &control) - std::begin (order));
+    return *order[(index + (forward ? 1 : 2)) % 3];
 }
 
 PanelControl& TORRIXAudioProcessorEditor::controlFor (const juce::Slider& slider)

@@ -87,6 +87,7 @@ private:
     juce::Rectangle<int> pictureBoxOf (const juce::Slider& slider) const;
     void repaintPicturesIn (juce::Rectangle<int> area);
     PanelControl& controlFor (const juce::Slider& slider);
+    PanelControl& neighbourOf (const PanelControl& control, bool forward);
     PanelControl* controlAt (juce::Point<float> position);
     void showMenuFor (PanelControl& control, juce::Point<int> position);
     juce::PopupMenu createMenuFor (PanelControl& control);

@@ -10,34 +10,7 @@ using Access = EditorTestAccess;
 using testing_helpers::parameterValue;
 using testing_helpers::setParameter;
 
-/** Records each parameter's gesture and value events in order: "bvve". */
-struct GestureLog final : juce::AudioProcessorParameter::Listener
-{
-    explicit GestureLog (TORRIXAudioProcessor& p)
-        : processor (p)
-    {
-        for (auto* parameter : processor.getParameters())
-            parameter->addListener (this);
-    }
-    ~GestureLog() override
-    {
-        for (auto* parameter : processor.getParameters())
-            parameter->removeListener (this);
-    }
-    void parameterValueChanged (int index, float) override { events[(size_t) index] += 'v'; }
-    void parameterGestureChanged (int index, bool starting) override
-    {
-        events[(size_t) index] += starting ? 'b' : 'e';
-    }
-
-    const std::string& of (const juce::String& id) const
-    {
-        return events[id == params::threshold.id ? 0 : (id == params::attack.id ? 1 : 2)];
-    }
-
-    TORRIXAudioProcessor& processor;
-    std::array<std::string, 3> events;
-};
+using testing_helpers::GestureLog;
 
 struct ControlsFixture : ::testing::Test
 {
@@ -220,6 +193,27 @@ TEST_F (ControlsFixture, TabVisitsThresholdAttackRelease)
                                                    &Access::control (editor, params::attack.id),
                                                    &Access::control (editor, params::release.id) };
     EXPECT_EQ (order, expected);
+
+    // Tab and Shift+Tab go round the three.
+    struct Step
+    {
+        const char* from;
+        bool forward;
+        const char* to;
+    };
+    for (const auto& step : { Step { params::threshold.id, true, params::attack.id },
+                              Step { params::attack.id, true, params::release.id },
+                              Step { params::release.id, true, params::threshold.id },
+                              Step { params::threshold.id, false, params::release.id },
+                              Step { params::attack.id, false, params::threshold.id } })
+        EXPECT_EQ (&Access::neighbourOf (editor, step.from, step.forward), &Access::control (editor, step.to))
+            << step.from << (step.forward ? " Tab" : " Shift+Tab");
+
+    bool tabbed = false;
+    Access::control (editor, params::attack.id).onTab = [&] (bool forward) { tabbed = forward; };
+    EXPECT_TRUE (
+        Access::control (editor, params::attack.id).keyPressed (juce::KeyPress (juce::KeyPress::tabKey)));
+    EXPECT_TRUE (tabbed);
 }
 
 TEST_F (ControlsFixture, TheMenuResetsOrTakesATypedValue)

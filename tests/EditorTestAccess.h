@@ -38,6 +38,11 @@ struct EditorTestAccess
                                           : (id == params::attack.id ? *e.attackControl : *e.releaseControl);
     }
 
+    static PanelControl& neighbourOf (Editor& e, const juce::String& id, bool forward)
+    {
+        return e.neighbourOf (control (e, id), forward);
+    }
+
     static juce::PopupMenu menuFor (Editor& e, const juce::String& id)
     {
         return e.createMenuFor (control (e, id));

@@ -643,32 +643,7 @@ TEST_F (EditorFixture, CreateEditorTwiceGivesIndependentWindowsOnTheSameParamete
     ASSERT_NE (second, nullptr);
     EXPECT_EQ (second->getWidth(), 400);
 }
-/** Records what reaches the parameters, in order, as one string per parameter:
-    'b' a gesture begins, 'v' a value changes, 'e' the gesture ends. */
-struct ParameterEventLog final : juce::AudioProcessorParameter::Listener
-{
-    explicit ParameterEventLog (TORRIXAudioProcessor& p)
-        : processor (p)
-    {
-        for (auto* parameter : processor.getParameters())
-            parameter->addListener (this);
-    }
-
-    ~ParameterEventLog() override
-    {
-        for (auto* parameter : processor.getParameters())
-            parameter->removeListener (this);
-    }
-
-    void parameterValueChanged (int index, float) override { events[(size_t) index] += 'v'; }
-    void parameterGestureChanged (int index, bool starting) override
-    {
-        events[(size_t) index] += starting ? 'b' : 'e';
-    }
-
-    TORRIXAudioProcessor& processor;
-    std::array<std::string, 3> events; // threshold, attack, release
-};
+using ParameterEventLog = testing_helpers::GestureLog;
 
 bool isOneGesture (const std::string& events)
 {

@@ -3,7 +3,9 @@
 #include "PluginDriver.h"
 #include "PluginProcessor.h"
 
+#include <array>
 #include <functional>
+#include <string>
 
 namespace testing_helpers
 {
@@ -61,4 +63,36 @@ inline float meteredReduction (const TORRIXAudioProcessor& p, int slot = 0)
 {
     return p.gainReductionDb[(size_t) slot].load();
 }
+
+/** Records what reaches each parameter, in order, as one string per parameter:
+    'b' a change gesture begins, 'v' the value changes, 'e' the gesture ends. */
+struct GestureLog final : juce::AudioProcessorParameter::Listener
+{
+    explicit GestureLog (TORRIXAudioProcessor& p)
+        : processor (p)
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->addListener (this);
+    }
+
+    ~GestureLog() override
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->removeListener (this);
+    }
+
+    void parameterValueChanged (int index, float) override { events[(size_t) index] += 'v'; }
+    void parameterGestureChanged (int index, bool starting) override
+    {
+        events[(size_t) index] += starting ? 'b' : 'e';
+    }
+
+    const std::string& of (const juce::String& id) const
+    {
+        return events[id == params::threshold.id ? 0 : (id == params::attack.id ? 1 : 2)];
+    }
+
+    TORRIXAudioProcessor& processor;
+    std::array<std::string, 3> events; // threshold, attack, release: the hosts' order
+};
 } // namespace testing_helpers
