@@ -12,3 +12,6 @@ render pointer.svg    release_pointer.png  159 159
 render ball.svg       ball.png             87  79
 render silhouette.svg silhouette.png       326 326
 echo "Rendered: $(ls ./*.png | tr '\n' ' ')"
+
+# The Standalone's icon for desktop menus: the panel, small (ImageMagick).
+convert panel.png -resize 256x256 -strip torrix-icon.png

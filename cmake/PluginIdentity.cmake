@@ -1,5 +1,6 @@
 # What hosts see of TORRIX. Hosts find saved sessions by these values:
 # never change them once a version has been released.
+set(TORRIX_VERSION             "1.0.0")
 set(TORRIX_PRODUCT_NAME        "TORRIX")
 set(TORRIX_COMPANY_NAME        "Torrix Audio")
 set(TORRIX_MANUFACTURER_CODE   "Trxa")

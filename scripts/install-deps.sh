@@ -11,6 +11,7 @@ packages=(
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libgl-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth lilv-utils sordi librsvg2-bin imagemagick sox espeak-ng
+    dpkg-dev lintian
 )
 
 missing=()

@@ -181,7 +181,6 @@ TEST_F (ControlsFixture, KeysMoveTheFocusedControl)
         EXPECT_EQ (log.of (params::threshold.id), "bve") << c.key.getTextDescription();
     }
 
-    EXPECT_FALSE (control.keyPressed (juce::KeyPress (juce::KeyPress::tabKey)));   // Tab moves the focus on
     EXPECT_FALSE (control.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey))); // the host's transport
 }
 

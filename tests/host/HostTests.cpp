@@ -25,10 +25,13 @@ std::vector<Format> formats()
     return {
         { "VST3",
           [] { return std::make_unique<juce::VST3PluginFormat>(); },
-          juce::File (TORRIX_VST3_PATH).getFullPathName(),
+          // The packaging test points these at the installed bundles.
+          juce::File (juce::SystemStats::getEnvironmentVariable ("TORRIX_TEST_VST3_BUNDLE", TORRIX_VST3_PATH))
+              .getFullPathName(),
           {} },
         { "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); }, TORRIX_LV2_URI,
-          juce::File (TORRIX_LV2_SEARCH_PATH).getFullPathName() },
+          juce::File (juce::SystemStats::getEnvironmentVariable ("TORRIX_TEST_LV2_PATH", TORRIX_LV2_SEARCH_PATH))
+              .getFullPathName() },
     };
 }
 
