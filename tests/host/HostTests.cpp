@@ -30,7 +30,8 @@ std::vector<Format> formats()
               .getFullPathName(),
           {} },
         { "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); }, TORRIX_LV2_URI,
-          juce::File (juce::SystemStats::getEnvironmentVariable ("TORRIX_TEST_LV2_PATH", TORRIX_LV2_SEARCH_PATH))
+          juce::File (
+              juce::SystemStats::getEnvironmentVariable ("TORRIX_TEST_LV2_PATH", TORRIX_LV2_SEARCH_PATH))
               .getFullPathName() },
     };
 }
