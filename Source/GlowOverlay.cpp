@@ -272,7 +272,18 @@ void GlowOverlay::paintGlowInto (juce::Image& target, const juce::RectangleList<
         g.reduceClipRegion (*clip);
 
     if (drawn.centreLevel > visibleLevel)
-        fillCentreGlow (g, target.getBounds());
+    {
+        // Over the light's tiles the breathing centre glow comes from its map: the
+        // same pixels as the fill, a table look-up each.
+        const auto gradient = centreGlow (target.getBounds(), drawn.centreLevel);
+        if (clip == &lightArea && ! centreGlowMap.isEmpty())
+            centreGlowMap.fill (target, gradient);
+        else
+        {
+            g.setGradientFill (gradient);
+            g.fillRect (target.getBounds());
+        }
+    }
 
     if (drawn.pointerLevel <= visibleLevel)
         return;
@@ -294,17 +305,17 @@ void GlowOverlay::paintGlowInto (juce::Image& target, const juce::RectangleList<
     g.drawImageAt (pointerLayer, 0, 0);
 }
 
-void GlowOverlay::fillCentreGlow (juce::Graphics& g, juce::Rectangle<int> bounds) const
+juce::ColourGradient GlowOverlay::centreGlow (juce::Rectangle<int> bounds, float level) const
 {
     const auto w = static_cast<float> (bounds.getWidth());
     const auto h = static_cast<float> (bounds.getHeight());
-    fillRadialGlow (g, bounds.toFloat(), { 0.5f * w, 0.5f * h }, 0.95f * std::max (w, h), drawn.centreLevel,
-                    { { 0.10, white, 0.85f },
-                      { 0.25, midColour, 0.6f },
-                      { 0.40, midColour, 0.35f },
-                      { 0.55, edgeColour, 0.2f },
-                      { 0.70, edgeColour, 0.1f },
-                      { 1.0, edgeColour, 0.05f } });
+    return radialGlow ({ 0.5f * w, 0.5f * h }, 0.95f * std::max (w, h), level,
+                       { { 0.10, white, 0.85f },
+                         { 0.25, midColour, 0.6f },
+                         { 0.40, midColour, 0.35f },
+                         { 0.55, edgeColour, 0.2f },
+                         { 0.70, edgeColour, 0.1f },
+                         { 1.0, edgeColour, 0.05f } });
 }
 
 void GlowOverlay::fillPointerGlow (juce::Graphics& g, juce::Rectangle<int> bounds) const
@@ -319,8 +330,8 @@ void GlowOverlay::fillPointerGlow (juce::Graphics& g, juce::Rectangle<int> bound
                       { 0.70, edgeColour, 0.03f } });
 }
 
-void GlowOverlay::fillRadialGlow (juce::Graphics& g, juce::Rectangle<float> area, juce::Point<float> centre,
-                                  float radius, float level, std::initializer_list<GlowStop> stops) const
+juce::ColourGradient GlowOverlay::radialGlow (juce::Point<float> centre, float radius, float level,
+                                              std::initializer_list<GlowStop> stops) const
 {
     juce::ColourGradient gradient (white.withAlpha (level), centre, edgeColour.withAlpha (0.0f),
                                    centre.translated (radius, 0.0f), true);
@@ -329,7 +340,13 @@ void GlowOverlay::fillRadialGlow (juce::Graphics& g, juce::Rectangle<float> area
     for (const auto& stop : stops)
         gradient.addColour (stop.position, stop.colour.withAlpha (stop.alphaScale * level));
 
-    g.setGradientFill (gradient);
+    return gradient;
+}
+
+void GlowOverlay::fillRadialGlow (juce::Graphics& g, juce::Rectangle<float> area, juce::Point<float> centre,
+                                  float radius, float level, std::initializer_list<GlowStop> stops) const
+{
+    g.setGradientFill (radialGlow (centre, radius, level, stops));
     g.fillRect (area);
 }
 
@@ -341,6 +358,7 @@ void GlowOverlay::updateMask()
     const juce::Point<int> offset (static_cast<int> (shapeOffset.x), static_cast<int> (shapeOffset.y));
     maskImage = buildMask (shapeImage, offset, glowImage.getWidth(), glowImage.getHeight(), featherRadius);
     lightArea = coverWithTiles (areaNearLight (maskImage, 2), getLocalBounds(), lightTileSize);
+    centreGlowMap = RadialGradientMap (centreGlow (glowImage.getBounds(), 1.0f), lightArea);
     maskValid = true;
     glowBufferValid = false;
     pointerLayerValid = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RadialGradientMap.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** A click-through layer over the whole editor that paints a soft light around
@@ -86,7 +88,9 @@ private:
     void renderGlowBuffer();
     void drawScaledCopy (juce::Graphics& g, float pixelScale);
     void paintGlowInto (juce::Image& target, const juce::RectangleList<int>* clip);
-    void fillCentreGlow (juce::Graphics& g, juce::Rectangle<int> bounds) const;
+    juce::ColourGradient centreGlow (juce::Rectangle<int> bounds, float level) const;
+    juce::ColourGradient radialGlow (juce::Point<float> centre, float radius, float level,
+                                     std::initializer_list<GlowStop> stops) const;
     void fillPointerGlow (juce::Graphics& g, juce::Rectangle<int> bounds) const;
     void fillRadialGlow (juce::Graphics& g, juce::Rectangle<float> area, juce::Point<float> centre,
                          float radius, float level, std::initializer_list<GlowStop> stops) const;
@@ -121,7 +125,8 @@ private:
     juce::RectangleList<int> lightArea; // whole tiles covering every pixel within two of light
     DrawnState drawn;
     bool glowBufferValid = false;
-    juce::Image pointerLayer; // the pointer glow alone, blended over the centre glow
+    RadialGradientMap centreGlowMap; // the centre glow's colour-table places over the light's tiles
+    juce::Image pointerLayer;        // the pointer glow alone, blended over the centre glow
     bool pointerLayerValid = false;
     juce::Image scaledGlow; // the buffer on the screen's pixels, between whole scales
     float scaledGlowPixelScale = 0.0f;

@@ -9,6 +9,7 @@ add_executable(TORRIXHostTests
     Source/PluginEditor.cpp
     Source/GRMeter.cpp
     Source/GlowOverlay.cpp
+    Source/RadialGradientMap.cpp
     Source/PanelControl.cpp
     Source/MakerLink.cpp
     Source/SavedStateReader.cpp

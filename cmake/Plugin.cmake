@@ -28,6 +28,7 @@ target_sources(TORRIX PRIVATE
     Source/PluginProcessor.cpp
     Source/GRMeter.cpp
     Source/GlowOverlay.cpp
+    Source/RadialGradientMap.cpp
     Source/PanelControl.cpp
     Source/MakerLink.cpp
     Source/PluginEditor.cpp
