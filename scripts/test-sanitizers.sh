@@ -50,8 +50,8 @@ fuzz() {
 # Small files of every format and layout torrix-render reads, made afresh.
 seeds="$work/reader-seeds"
 mkdir -p "$seeds"
-for spec in "wav 8 1" "wav 16 2" "wav 24 2" "aiff 16 1" "aiff 24 2" "flac 16 2" "flac 24 1" "ogg 16 2"; do
-    read -r type bits channels <<< "$spec"
+for seed in "wav 8 1" "wav 16 2" "wav 24 2" "aiff 16 1" "aiff 24 2" "flac 16 2" "flac 24 1" "ogg 16 2"; do
+    read -r type bits channels <<< "$seed"
     sox -n -r 48000 -c "$channels" -b "$bits" "$seeds/tone-$bits-$channels.$type" synth 0.01 sine 440 vol 0.5
 done
 sox -n -r 44100 -c 2 -e floating-point -b 32 "$seeds/float.wav" synth 0.01 sine 440 vol 0.5
