@@ -158,7 +158,6 @@ TORRIXAudioProcessorEditor::~TORRIXAudioProcessorEditor()
 {
     stopTimer();
     endGesture();
-    wheelGestureActive = false;
     glowOverlay.reset();
 
     // The sliders are declared after the attachments, so they would be destroyed
@@ -469,16 +468,9 @@ void TORRIXAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
     const auto hoverBefore = hoverFlags();
 
     hoverAttack = attackKnobBounds.contains (position);
-    if (hoverAttack)
-        updateReadout (attackValueLabel, attackSlider);
-
     hoverRelease = releaseKnobBounds.contains (position);
-    if (hoverRelease)
-        updateReadout (releaseValueLabel, releaseSlider);
-
     hoverThreshold = thumbArea (thumbCentreYForHover()).contains (position);
-    if (hoverThreshold)
-        updateReadout (thresholdValueLabel, thresholdSlider);
+    refreshShownReadouts();
 
     setMouseCursor (makerMarkArea.contains (e.x, e.y)
                         ? juce::MouseCursor (juce::MouseCursor::PointingHandCursor)
@@ -488,9 +480,14 @@ void TORRIXAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
 
 void TORRIXAudioProcessorEditor::beginGesture (const juce::Slider& slider)
 {
+    beginGesture (*audioProcessor.parameters.getParameter (definitionFor (slider).id));
+}
+
+void TORRIXAudioProcessorEditor::beginGesture (juce::RangedAudioParameter& parameter)
+{
     endGesture();
     wheelGestureActive = false;
-    gestureParameter = audioProcessor.parameters.getParameter (definitionFor (slider).id);
+    gestureParameter = &parameter;
     gestureParameter->beginChangeGesture();
 }
 
@@ -655,9 +652,7 @@ void TORRIXAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent& e,
 
     if (! wheelGestureActive || gestureParameter != &control->getParameter())
     {
-        endGesture();
-        gestureParameter = &control->getParameter();
-        gestureParameter->beginChangeGesture();
+        beginGesture (control->getParameter());
         wheelGestureActive = true;
     }
 
@@ -680,10 +675,9 @@ void TORRIXAudioProcessorEditor::endWheelGestureAfterAPause()
 
 bool TORRIXAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
-    // The first Tab into the window: the first control (Shift+Tab: the last). Once a
-    // control has the focus, Tab is left to the framework, which moves it on.
-    const bool aControlHasFocus = hasKeyboardFocus (true) && ! hasKeyboardFocus (false);
-    if (key.getKeyCode() == juce::KeyPress::tabKey && ! aControlHasFocus)
+    // The first Tab into the window: the first control (Shift+Tab: the last). A
+    // control with the focus takes Tab itself and moves it on.
+    if (key.getKeyCode() == juce::KeyPress::tabKey)
     {
         (key.getModifiers().isShiftDown() ? releaseControl : thresholdControl)->grabKeyboardFocus();
         return true;
@@ -698,13 +692,6 @@ PanelControl& TORRIXAudioProcessorEditor::neighbourOf (const PanelControl& contr
     const auto index =
         static_cast<int> (std::find (std::begin (order), std::end (order), &control) - std::begin (order));
     return *order[(index + (forward ? 1 : 2)) % 3];
-}
-
-PanelControl& TORRIXAudioProcessorEditor::controlFor (const juce::Slider& slider)
-{
-    if (&slider == &thresholdSlider)
-        return *thresholdControl;
-    return &slider == &attackSlider ? *attackControl : *releaseControl;
 }
 
 PanelControl* TORRIXAudioProcessorEditor::controlAt (juce::Point<float> position)

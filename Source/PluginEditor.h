@@ -86,7 +86,6 @@ private:
     void repaintReadoutsLeft (std::array<bool, 3> hoverBefore);
     juce::Rectangle<int> pictureBoxOf (const juce::Slider& slider) const;
     void repaintPicturesIn (juce::Rectangle<int> area);
-    PanelControl& controlFor (const juce::Slider& slider);
     PanelControl& neighbourOf (const PanelControl& control, bool forward);
     PanelControl* controlAt (juce::Point<float> position);
     void showMenuFor (PanelControl& control, juce::Point<int> position);
@@ -94,6 +93,7 @@ private:
     void askForValue (PanelControl& control);
     void endWheelGestureAfterAPause();
     void beginGesture (const juce::Slider& slider);
+    void beginGesture (juce::RangedAudioParameter& parameter);
     void endGesture();
     void feedGlow (bool audioIsLive);
     void drawPanel (juce::Graphics& g);
