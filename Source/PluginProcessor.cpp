@@ -28,8 +28,6 @@ TORRIXAudioProcessor::TORRIXAudioProcessor()
     thresholdValue = parameters.getRawParameterValue (params::threshold.id);
     attackValue = parameters.getRawParameterValue (params::attack.id);
     releaseValue = parameters.getRawParameterValue (params::release.id);
-
-    resetEngine();
 }
 
 TORRIXAudioProcessor::~TORRIXAudioProcessor() = default;
@@ -107,17 +105,15 @@ void TORRIXAudioProcessor::announceParameterValuesToLv2Host()
 //==============================================================================
 void TORRIXAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    engine.prepare (sampleRate);
-    resetEngine();
+    engine.prepare (sampleRate); // resets the engine too
+    resetMeteringAndTransport();
     announceParameterValuesToLv2Host();
 }
 
 void TORRIXAudioProcessor::releaseResources() {}
 
-void TORRIXAudioProcessor::resetEngine()
+void TORRIXAudioProcessor::resetMeteringAndTransport()
 {
-    engine.reset();
-
     for (auto& slot : gainReductionDb)
         slot.store (0.0f, std::memory_order_relaxed);
 

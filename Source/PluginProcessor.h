@@ -82,7 +82,7 @@ public:
 private:
     friend struct ProcessorTestAccess;
 
-    void resetEngine();
+    void resetMeteringAndTransport();
     void publishHostActivity (bool bypassing);
     void announceParameterValuesToLv2Host();
     void runGate (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs);
