@@ -201,6 +201,12 @@ void GlowOverlay::paint (juce::Graphics& g)
 
     const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
+    if (pixelScale == 2.0f && BilinearDoubler::canDouble (glowImage))
+    {
+        drawDoubledCopy (g);
+        return;
+    }
+
     if (pixelScale != std::round (pixelScale))
     {
         // Between whole scales the renderer's resampling depends on where a repainted
@@ -238,71 +244,101 @@ void GlowOverlay::drawScaledCopy (juce::Graphics& g, float pixelScale)
     g.drawImageTransformed (scaledGlow, juce::AffineTransform::scale (1.0f / pixelScale));
 }
 
+void GlowOverlay::drawDoubledCopy (juce::Graphics& g)
+{
+    // At twice the size the renderer's resampling can be reproduced exactly and
+    // cheaply, so the copy on the screen's pixels is redrawn over the light's tiles only.
+    if (scaledGlowPixelScale != 2.0f || scaledGlow.getWidth() != 2 * glowImage.getWidth() ||
+        scaledGlow.getHeight() != 2 * glowImage.getHeight())
+    {
+        scaledGlow = juce::Image (juce::Image::ARGB, 2 * glowImage.getWidth(), 2 * glowImage.getHeight(),
+                                  true, juce::SoftwareImageType());
+        scaledGlowPixelScale = 2.0f;
+        scaledGlowValid = false;
+    }
+
+    if (! scaledGlowValid)
+    {
+        for (const auto& tile : litArea())
+            doubler.draw (glowImage, scaledGlow, tile);
+        scaledGlowValid = true;
+    }
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (litArea());
+    g.drawImageTransformed (scaledGlow, juce::AffineTransform::scale (0.5f));
+}
+
+juce::RectangleList<int> GlowOverlay::litArea() const
+{
+    return shapeImage.isValid() ? lightArea : juce::RectangleList<int> (glowImage.getBounds());
+}
+
 void GlowOverlay::renderGlowBuffer()
 {
     if (shapeImage.isValid())
     {
-        // Only the tiles that hold light are ever filled: the rest of the buffer
-        // stays transparent, as the mask would leave it.
+        // Only the pixels the mask lets through are ever painted: the rest of the
+        // buffer stays transparent, as the mask would leave it.
         updateMask();
-        for (const auto& tile : lightArea)
-            glowImage.clear (tile);
-        paintGlowInto (glowImage, &lightArea);
-        for (const auto& tile : lightArea)
-            applyMask (glowImage, maskImage, tile);
+
+        if (drawn.centreLevel > visibleLevel)
+            centreGlowMap.paint (glowImage, centreGlow (glowImage.getBounds(), drawn.centreLevel));
+        else
+            for (const auto& run : unmaskedPixels)
+                glowImage.clear (run);
+
+        if (drawn.pointerLevel > visibleLevel)
+        {
+            // The pointer glow's layer is transparent beyond its radius: blending it there changes nothing.
+            const auto& layer = updatedPointerLayer();
+            auto underPointerGlow = unmaskedPixels;
+            underPointerGlow.clipTo (pointerLayerArea);
+            blendLayer (glowImage, layer, underPointerGlow);
+        }
+
+        applyMask (glowImage, maskImage, featherPixels);
     }
     else
     {
         glowImage.clear (glowImage.getBounds());
-        paintGlowInto (glowImage, nullptr);
+        juce::Graphics g (glowImage);
+        if (drawn.centreLevel > visibleLevel)
+        {
+            g.setGradientFill (centreGlow (glowImage.getBounds(), drawn.centreLevel));
+            g.fillRect (glowImage.getBounds());
+        }
+        if (drawn.pointerLevel > visibleLevel)
+            fillPointerGlow (g, glowImage.getBounds());
     }
 
     glowBufferValid = true;
     scaledGlowValid = false;
 }
 
-void GlowOverlay::paintGlowInto (juce::Image& target, const juce::RectangleList<int>* clip)
+const juce::Image& GlowOverlay::updatedPointerLayer()
 {
-    juce::Graphics g (target);
-
-    // Pixels under the silhouette are cleared by the mask anyway: not filling
-    // them saves most of the gradient work, and every other pixel comes out the same.
-    // A few whole tiles make a far cheaper clip than the light's exact outline.
-    if (clip != nullptr)
-        g.reduceClipRegion (*clip);
-
-    if (drawn.centreLevel > visibleLevel)
-    {
-        // Over the light's tiles the breathing centre glow comes from its map: the
-        // same pixels as the fill, a table look-up each.
-        const auto gradient = centreGlow (target.getBounds(), drawn.centreLevel);
-        if (clip == &lightArea && ! centreGlowMap.isEmpty())
-            centreGlowMap.fill (target, gradient);
-        else
-        {
-            g.setGradientFill (gradient);
-            g.fillRect (target.getBounds());
-        }
-    }
-
-    if (drawn.pointerLevel <= visibleLevel)
-        return;
-
     // The pointer glow is kept as a layer of its own: while only the centre glow
     // breathes, it is blended from there instead of being filled again. Blending the
     // layer's pixels is the very blend the fill makes, so the pixels are the same.
-    if (! pointerLayerValid || pointerLayer.getBounds() != target.getBounds())
-    {
-        pointerLayer = juce::Image (juce::Image::ARGB, target.getWidth(), target.getHeight(), true,
-                                    juce::SoftwareImageType());
-        juce::Graphics layer (pointerLayer);
-        if (clip != nullptr)
-            layer.reduceClipRegion (*clip);
-        fillPointerGlow (layer, target.getBounds());
-        pointerLayerValid = true;
-    }
+    if (pointerLayerValid && pointerLayer.getBounds() == glowImage.getBounds())
+        return pointerLayer;
 
-    g.drawImageAt (pointerLayer, 0, 0);
+    if (pointerLayer.getBounds() == glowImage.getBounds())
+        pointerLayer.clear (pointerLayerArea);
+    else
+        pointerLayer = juce::Image (juce::Image::ARGB, glowImage.getWidth(), glowImage.getHeight(), true,
+                                    juce::SoftwareImageType());
+
+    // Beyond its radius the glow is transparent; whole tiles make a far cheaper clip than the light's
+    // outline.
+    pointerLayerArea = pointerGlowBounds();
+    juce::Graphics layer (pointerLayer);
+    layer.reduceClipRegion (lightArea);
+    layer.reduceClipRegion (pointerLayerArea);
+    fillPointerGlow (layer, glowImage.getBounds());
+    pointerLayerValid = true;
+    return pointerLayer;
 }
 
 juce::ColourGradient GlowOverlay::centreGlow (juce::Rectangle<int> bounds, float level) const
@@ -316,6 +352,17 @@ juce::ColourGradient GlowOverlay::centreGlow (juce::Rectangle<int> bounds, float
                          { 0.55, edgeColour, 0.2f },
                          { 0.70, edgeColour, 0.1f },
                          { 1.0, edgeColour, 0.05f } });
+}
+
+juce::Rectangle<int> GlowOverlay::pointerGlowBounds() const
+{
+    const auto w = static_cast<float> (glowImage.getWidth());
+    const auto h = static_cast<float> (glowImage.getHeight());
+    const auto radius = pointerGlowRadius * std::max (w, h);
+    return juce::Rectangle<float> (2.0f * radius, 2.0f * radius)
+        .withCentre ({ drawn.pointerPosition.x * w, drawn.pointerPosition.y * h })
+        .expanded (2.0f) // the renderer samples at pixel centres; a margin keeps every touched pixel
+        .getSmallestIntegerContainer();
 }
 
 void GlowOverlay::fillPointerGlow (juce::Graphics& g, juce::Rectangle<int> bounds) const
@@ -357,8 +404,14 @@ void GlowOverlay::updateMask()
 
     const juce::Point<int> offset (static_cast<int> (shapeOffset.x), static_cast<int> (shapeOffset.y));
     maskImage = buildMask (shapeImage, offset, glowImage.getWidth(), glowImage.getHeight(), featherRadius);
-    lightArea = coverWithTiles (areaNearLight (maskImage, 2), getLocalBounds(), lightTileSize);
-    centreGlowMap = RadialGradientMap (centreGlow (glowImage.getBounds(), 1.0f), lightArea);
+    glowImage.clear (
+        glowImage.getBounds()); // light of an earlier shape must not linger outside the new tiles
+    const auto lets = [] (juce::uint8 m) { return m != 0; };
+    const auto feathers = [] (juce::uint8 m) { return m != 0 && m != 255; };
+    unmaskedPixels = areaNear (maskImage, 0, lets);
+    featherPixels = areaNear (maskImage, 0, feathers);
+    lightArea = coverWithTiles (areaNear (maskImage, 2, lets), getLocalBounds(), lightTileSize);
+    centreGlowMap = RadialGradientMap (centreGlow (glowImage.getBounds(), 1.0f), unmaskedPixels);
     maskValid = true;
     glowBufferValid = false;
     pointerLayerValid = false;
@@ -395,7 +448,8 @@ juce::RectangleList<int> GlowOverlay::coverWithTiles (const juce::RectangleList<
     return tiles;
 }
 
-juce::RectangleList<int> GlowOverlay::areaNearLight (const juce::Image& mask, int grow)
+juce::RectangleList<int> GlowOverlay::areaNear (const juce::Image& mask, int grow,
+                                                bool (*counts) (juce::uint8))
 {
     const juce::Image::BitmapData data (mask, juce::Image::BitmapData::readOnly);
     const int width = mask.getWidth();
@@ -414,13 +468,13 @@ juce::RectangleList<int> GlowOverlay::areaNearLight (const juce::Image& mask, in
 
     for (int y = 0; y < height; ++y)
     {
-        // A pixel is near light when any mask value within `grow` pixels of it is above 0.
+        // A pixel belongs when any mask value within `grow` pixels of it counts.
         std::fill (columnLit.begin(), columnLit.end(), false);
         for (int row = std::max (0, y - grow); row <= std::min (height - 1, y + grow); ++row)
         {
             const auto* line = data.getLinePointer (row);
             for (int x = 0; x < width; ++x)
-                if (line[x * data.pixelStride] != 0)
+                if (counts (line[x * data.pixelStride]))
                     columnLit[(size_t) x] = true;
         }
 
@@ -537,36 +591,91 @@ void GlowOverlay::applyMask (juce::Image& glow, const juce::Image& mask)
     applyMask (glow, mask, glow.getBounds());
 }
 
-void GlowOverlay::applyMask (juce::Image& glow, const juce::Image& mask, juce::Rectangle<int> area)
+namespace
+{
+/** n / d for n < 2^16 and 0 < d < 256, as a multiplication by a rounded-up reciprocal. */
+struct SmallDivisions
+{
+    SmallDivisions()
+    {
+        for (std::uint64_t d = 1; d < 256; ++d)
+            reciprocals[d] = ((std::uint64_t (1) << 32) + d - 1) / d;
+    }
+
+    std::uint32_t divide (std::uint32_t n, std::uint32_t d) const
+    {
+        return static_cast<std::uint32_t> ((n * reciprocals[d]) >> 32);
+    }
+
+    std::uint64_t reciprocals[256] {};
+};
+
+const SmallDivisions smallDivisions;
+
+/** Scales a pixel's alpha by the mask value m, keeping its colour: the integer
+    arithmetic of reading the unpremultiplied colour and writing it back with the
+    new alpha, without its divisions. */
+void cut (juce::PixelARGB& pixel, std::uint32_t m)
+{
+    if (m == 255)
+        return;
+
+    const std::uint32_t alpha = pixel.getAlpha();
+    if (m == 0 || alpha == 0)
+    {
+        pixel.setARGB (0, 0, 0, 0);
+        return;
+    }
+
+    const auto newAlpha = smallDivisions.divide (m * alpha, 255);
+    auto component = [&] (std::uint32_t c) {
+        const auto colour = alpha == 255 ? c : std::min (255u, smallDivisions.divide (c * 255, alpha));
+        return static_cast<juce::uint8> (newAlpha == 0 ? 0 : (colour * newAlpha + 0x7f) >> 8);
+    };
+    pixel.setARGB (static_cast<juce::uint8> (newAlpha), component (pixel.getRed()),
+                   component (pixel.getGreen()), component (pixel.getBlue()));
+}
+} // namespace
+
+namespace
+{
+/** Calls rowFunction (x, y, width) for each row of each rectangle of area inside bounds. */
+template <typename RowFunction>
+void forEachRow (const juce::RectangleList<int>& area, juce::Rectangle<int> bounds, RowFunction&& rowFunction)
+{
+    for (const auto& rectangle : area)
+    {
+        const auto run = rectangle.getIntersection (bounds);
+        for (int y = run.getY(); y < run.getBottom(); ++y)
+            rowFunction (run.getX(), y, run.getWidth());
+    }
+}
+} // namespace
+
+void GlowOverlay::applyMask (juce::Image& glow, const juce::Image& mask, const juce::RectangleList<int>& area)
 {
     const juce::Image::BitmapData glowData (glow, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData maskData (mask, juce::Image::BitmapData::readOnly);
-    area = area.getIntersection (glow.getBounds()).getIntersection (mask.getBounds());
 
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-    {
-        auto* glowLine = glowData.getLinePointer (y);
-        const auto* maskLine = maskData.getLinePointer (y);
+    forEachRow (area, glow.getBounds().getIntersection (mask.getBounds()), [&] (int x, int y, int width) {
+        auto* pixel = reinterpret_cast<juce::PixelARGB*> (glowData.getPixelPointer (x, y));
+        const auto* m = maskData.getPixelPointer (x, y);
+        for (int i = 0; i < width; ++i, m += maskData.pixelStride)
+            cut (pixel[i], *m);
+    });
+}
 
-        for (int x = area.getX(); x < area.getRight(); ++x)
-        {
-            const int m = maskLine[x * maskData.pixelStride];
+void GlowOverlay::blendLayer (juce::Image& glow, const juce::Image& layer,
+                              const juce::RectangleList<int>& area)
+{
+    const juce::Image::BitmapData glowData (glow, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData layerData (layer, juce::Image::BitmapData::readOnly);
 
-            if (m == 255)
-                continue;
-
-            auto* pixel = reinterpret_cast<juce::PixelARGB*> (glowLine + x * glowData.pixelStride);
-
-            if (m == 0)
-            {
-                pixel->setARGB (0, 0, 0, 0);
-                continue;
-            }
-
-            // Same arithmetic as reading the unpremultiplied colour and writing it back.
-            const juce::Colour colour (pixel->getUnpremultiplied());
-            const auto alpha = static_cast<juce::uint8> (m * colour.getAlpha() / 255);
-            pixel->set (colour.withAlpha (alpha).getPixelARGB());
-        }
-    }
+    // The blend an untransformed image draw makes, pixel for pixel.
+    forEachRow (area, glow.getBounds().getIntersection (layer.getBounds()), [&] (int x, int y, int width) {
+        auto* pixel = reinterpret_cast<juce::PixelARGB*> (glowData.getPixelPointer (x, y));
+        const auto* over = reinterpret_cast<const juce::PixelARGB*> (layerData.getPixelPointer (x, y));
+        for (int i = 0; i < width; ++i)
+            pixel[i].blend (over[i]);
+    });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BilinearDoubler.h"
 #include "RadialGradientMap.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -45,7 +46,10 @@ public:
 
     /** Applies the mask to the glow: kept where it is 255, cleared where 0, alpha scaled in between. */
     static void applyMask (juce::Image& glow, const juce::Image& mask);
-    static void applyMask (juce::Image& glow, const juce::Image& mask, juce::Rectangle<int> area);
+    static void applyMask (juce::Image& glow, const juce::Image& mask, const juce::RectangleList<int>& area);
+    /** Blends the layer onto the glow over `area`, as drawing it there would. */
+    static void blendLayer (juce::Image& glow, const juce::Image& layer,
+                            const juce::RectangleList<int>& area);
 
     /** Where light can fall, in the overlay's coordinates: what a changed glow
         repaints. Whole tiles, so a handful of rectangles; empty before the mask. */
@@ -87,7 +91,9 @@ private:
     void commitDrawnState();
     void renderGlowBuffer();
     void drawScaledCopy (juce::Graphics& g, float pixelScale);
-    void paintGlowInto (juce::Image& target, const juce::RectangleList<int>* clip);
+    void drawDoubledCopy (juce::Graphics& g);
+    juce::RectangleList<int> litArea() const;
+    const juce::Image& updatedPointerLayer();
     juce::ColourGradient centreGlow (juce::Rectangle<int> bounds, float level) const;
     juce::ColourGradient radialGlow (juce::Point<float> centre, float radius, float level,
                                      std::initializer_list<GlowStop> stops) const;
@@ -95,7 +101,10 @@ private:
     void fillRadialGlow (juce::Graphics& g, juce::Rectangle<float> area, juce::Point<float> centre,
                          float radius, float level, std::initializer_list<GlowStop> stops) const;
     void updateMask();
-    static juce::RectangleList<int> areaNearLight (const juce::Image& mask, int grow);
+    juce::Rectangle<int> pointerGlowBounds() const;
+    /** Every pixel within `grow` of a mask value that counts, as a few tall runs. */
+    static juce::RectangleList<int> areaNear (const juce::Image& mask, int grow,
+                                              bool (*counts) (juce::uint8));
 
     juce::Point<float> shapeOffset { 37.0f, 37.0f };
     juce::Colour edgeColour { 0xffffffff };
@@ -122,15 +131,19 @@ private:
     bool audioActive = false;
     juce::Image maskImage;
     bool maskValid = false;
-    juce::RectangleList<int> lightArea; // whole tiles covering every pixel within two of light
+    juce::RectangleList<int> lightArea;      // whole tiles covering every pixel within two of light
+    juce::RectangleList<int> unmaskedPixels; // exactly the pixels the mask does not clear
+    juce::RectangleList<int> featherPixels;  // exactly the pixels the mask dims
     DrawnState drawn;
     bool glowBufferValid = false;
-    RadialGradientMap centreGlowMap; // the centre glow's colour-table places over the light's tiles
-    juce::Image pointerLayer;        // the pointer glow alone, blended over the centre glow
+    RadialGradientMap centreGlowMap;       // the centre glow's colour-table places over the unmasked pixels
+    juce::Image pointerLayer;              // the pointer glow alone, blended over the centre glow
+    juce::Rectangle<int> pointerLayerArea; // beyond it the layer is transparent
     bool pointerLayerValid = false;
-    juce::Image scaledGlow; // the buffer on the screen's pixels, between whole scales
+    juce::Image scaledGlow; // the buffer on the screen's pixels, at 2x and between whole scales
     float scaledGlowPixelScale = 0.0f;
     bool scaledGlowValid = false;
+    BilinearDoubler doubler;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlowOverlay)
 };

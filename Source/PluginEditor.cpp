@@ -236,7 +236,6 @@ juce::Point<float> TORRIXAudioProcessorEditor::pointerFractionFor (juce::Point<f
 //==============================================================================
 void TORRIXAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colours::white);
     drawPanel (g);
 
     if (thresholdThumbImage.isValid())
@@ -281,6 +280,7 @@ void TORRIXAudioProcessorEditor::drawPanel (juce::Graphics& g)
         std::abs (static_cast<float> (getHeight()) * pixelScale - static_cast<float> (pixelHeight)) < 0.001f;
     if (! wholePixels || pixelWidth <= 0 || pixelHeight <= 0)
     {
+        g.fillAll (juce::Colours::white);
         g.drawImage (backgroundImage, 0, 0, getWidth(), getHeight(), 0, 0, backgroundImage.getWidth(),
                      backgroundImage.getHeight());
         return;
@@ -289,12 +289,18 @@ void TORRIXAudioProcessorEditor::drawPanel (juce::Graphics& g)
     if (! scaledPanel.isValid() || scaledPanelPixelScale != pixelScale ||
         scaledPanel.getWidth() != pixelWidth || scaledPanel.getHeight() != pixelHeight)
     {
-        scaledPanel =
-            juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, true, juce::SoftwareImageType());
-        juce::Graphics panelGraphics (scaledPanel);
-        panelGraphics.addTransform (juce::AffineTransform::scale (pixelScale));
-        panelGraphics.drawImage (backgroundImage, 0, 0, getWidth(), getHeight(), 0, 0,
-                                 backgroundImage.getWidth(), backgroundImage.getHeight());
+        // The panel on its white ground is opaque, so the copy keeps no alpha: drawing
+        // it is then a plain copy of pixels rather than a blend, with the same result.
+        juce::Image panelOnGround (juce::Image::ARGB, pixelWidth, pixelHeight, false,
+                                   juce::SoftwareImageType());
+        {
+            juce::Graphics panelGraphics (panelOnGround);
+            panelGraphics.addTransform (juce::AffineTransform::scale (pixelScale));
+            panelGraphics.fillAll (juce::Colours::white);
+            panelGraphics.drawImage (backgroundImage, 0, 0, getWidth(), getHeight(), 0, 0,
+                                     backgroundImage.getWidth(), backgroundImage.getHeight());
+        }
+        scaledPanel = panelOnGround.convertedToFormat (juce::Image::RGB);
         scaledPanelPixelScale = pixelScale;
     }
 

@@ -37,7 +37,7 @@ RadialGradientMap::RadialGradientMap (const juce::ColourGradient& shape,
         }
 }
 
-void RadialGradientMap::fill (juce::Image& target, const juce::ColourGradient& gradient) const
+void RadialGradientMap::paint (juce::Image& target, const juce::ColourGradient& gradient) const
 {
     juce::HeapBlock<juce::PixelARGB> table;
     asRendered (gradient).createLookupTable ({}, table);
@@ -57,7 +57,7 @@ void RadialGradientMap::fill (juce::Image& target, const juce::ColourGradient& g
             auto* pixel = reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (visible.getX(), y));
             const auto* rowIndex = index + (visible.getX() - rectangle.getX());
             for (int i = 0; i < visible.getWidth(); ++i)
-                pixel[i].blend (table[rowIndex[i]]);
+                pixel[i] = table[rowIndex[i]];
         }
     }
 }

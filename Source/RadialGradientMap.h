@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-/** Fills a radial gradient into part of an image with the very pixels the
-    framework's software renderer gives an untransformed fill there (its colour
-    table, its distance rounding, its blend), but with each pixel's place in the
-    colour table worked out once. A glow whose shape stays while its colours
+/** Paints a radial gradient into part of an image with the very pixels the
+    framework's software renderer gives an untransformed fill of transparent pixels
+    there (its colour table, its distance rounding), but with each pixel's place in
+    the colour table worked out once. A glow whose shape stays while its colours
     breathe then costs one table look-up a pixel.
 */
 class RadialGradientMap
@@ -20,8 +20,9 @@ public:
         and its number of colours; its colours do not matter). */
     RadialGradientMap (const juce::ColourGradient& shape, const juce::RectangleList<int>& area);
 
-    /** Blends the gradient, which must have the mapped shape, onto the area. */
-    void fill (juce::Image& target, const juce::ColourGradient& gradient) const;
+    /** Sets the area's pixels to the gradient's, which must have the mapped shape:
+        what a fill gives on transparent pixels, without clearing them first. */
+    void paint (juce::Image& target, const juce::ColourGradient& gradient) const;
 
     bool isEmpty() const noexcept { return indices.empty(); }
 

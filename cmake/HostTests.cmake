@@ -10,6 +10,7 @@ add_executable(TORRIXHostTests
     Source/GRMeter.cpp
     Source/GlowOverlay.cpp
     Source/RadialGradientMap.cpp
+    Source/BilinearDoubler.cpp
     Source/PanelControl.cpp
     Source/MakerLink.cpp
     Source/SavedStateReader.cpp

@@ -29,6 +29,7 @@ target_sources(TORRIX PRIVATE
     Source/GRMeter.cpp
     Source/GlowOverlay.cpp
     Source/RadialGradientMap.cpp
+    Source/BilinearDoubler.cpp
     Source/PanelControl.cpp
     Source/MakerLink.cpp
     Source/PluginEditor.cpp

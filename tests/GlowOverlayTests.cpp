@@ -193,6 +193,45 @@ TEST (GlowOverlay, FrameEqualsTheFullGlowCutByTheMaskAtEveryScale)
     }
 }
 
+TEST (GlowOverlay, MaskKeepsEachColourAndScalesItsAlphaAsTheColourRoundTripDoes)
+{
+    // Every alpha (rows) and colour byte (columns), under every mask value.
+    juce::Image pixels (juce::Image::ARGB, 256, 256, false, juce::SoftwareImageType());
+    {
+        const juce::Image::BitmapData data (pixels, juce::Image::BitmapData::writeOnly);
+        for (int a = 0; a < 256; ++a)
+            for (int c = 0; c < 256; ++c)
+                reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (c, a))
+                    ->setARGB ((juce::uint8) a, (juce::uint8) c, (juce::uint8) (255 - c),
+                               (juce::uint8) (c / 2));
+    }
+
+    juce::Image mask (juce::Image::SingleChannel, 256, 256, false, juce::SoftwareImageType());
+    int differences = 0;
+    for (int m = 0; m < 256; ++m)
+    {
+        mask.clear (mask.getBounds(), juce::Colour::fromRGBA (0, 0, 0, (juce::uint8) m));
+        auto cut = pixels.createCopy();
+        GlowOverlay::applyMask (cut, mask);
+
+        const juce::Image::BitmapData before (pixels, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData after (cut, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+            {
+                const auto* original =
+                    reinterpret_cast<const juce::PixelARGB*> (before.getPixelPointer (x, y));
+                const juce::Colour colour (original->getUnpremultiplied());
+                const auto expected =
+                    m == 255 ? *original
+                             : colour.withAlpha ((juce::uint8) (m * colour.getAlpha() / 255)).getPixelARGB();
+                differences += reinterpret_cast<const juce::PixelARGB*> (after.getPixelPointer (x, y))
+                                   ->getNativeARGB() != expected.getNativeARGB();
+            }
+    }
+    EXPECT_EQ (differences, 0);
+}
+
 TEST (GlowOverlay, RebuildsTheMaskAfterAResize)
 {
     GlowOverlay overlay;
@@ -316,7 +355,9 @@ TEST (GlowOverlay, TilesCoverEveryLitPixelAndStayInsideTheWindow)
         for (int y = c.bounds.getY(); y < c.bounds.getBottom(); ++y)
             for (int x = c.bounds.getX(); x < c.bounds.getRight(); ++x)
                 if (c.area.containsPoint (x, y))
+                {
                     ASSERT_TRUE (tiles.containsPoint (x, y)) << x << ", " << y;
+                }
 
         EXPECT_TRUE (c.bounds.contains (tiles.getBounds()) || tiles.isEmpty());
         EXPECT_EQ (tiles.isEmpty(), c.area.isEmpty());

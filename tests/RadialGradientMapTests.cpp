@@ -4,7 +4,7 @@
 
 namespace
 {
-TEST (RadialGradientMap, FillsTheFrameworksOwnPixels)
+TEST (RadialGradientMap, PaintsTheFrameworksOwnPixels)
 {
     juce::RectangleList<int> ring;
     ring.add ({ 0, 0, 400, 48 });
@@ -35,7 +35,9 @@ TEST (RadialGradientMap, FillsTheFrameworksOwnPixels)
         }
 
         juce::Image actual (juce::Image::ARGB, 400, 400, true, juce::SoftwareImageType());
-        map.fill (actual, gradientAt (level));
+        for (const auto& area : ring)
+            actual.clear (area, juce::Colours::red); // painted over, not blended onto
+        map.paint (actual, gradientAt (level));
 
         const juce::Image::BitmapData a (actual, juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData e (expected, juce::Image::BitmapData::readOnly);
