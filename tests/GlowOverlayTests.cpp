@@ -159,37 +159,46 @@ TEST (GlowOverlay, FrameEqualsTheFullGlowCutByTheMaskAtEveryScale)
     {
         overlay->setBounds (0, 0, 140, 130);
         overlay->setAudioActive (true);
-        overlay->setPointerPosition (0.3f, 0.6f);
-        tick (*overlay, 30);
     }
     cut.setShapeImage (irregularSilhouette());
-
-    // The straightforward way: the whole glow, every pixel through the mask, one whole draw.
-    auto glow = render (plain);
     const auto mask = GlowOverlay::buildMask (irregularSilhouette(), { 37, 37 }, 140, 130, 8);
-    GlowOverlay::applyMask (glow, mask);
 
-    for (const float scale : { 1.0f, 2.0f, 1.5f })
+    // The pointer glow moves between frames (off the edge too): nothing of it may linger.
+    for (const auto pointer : { juce::Point<float> (0.3f, 0.6f), juce::Point<float> (1.0f, 0.0f),
+                                juce::Point<float> (0.55f, 0.45f) })
     {
-        const auto background = juce::Colour (0xff402818);
-        auto screenWith = [&] (auto&& draw) {
-            juce::Image screen (juce::Image::ARGB, juce::roundToInt (140 * scale),
-                                juce::roundToInt (130 * scale), true, juce::SoftwareImageType());
-            screen.clear (screen.getBounds(), background);
-            juce::Graphics g (screen);
-            g.addTransform (juce::AffineTransform::scale (scale));
-            draw (g);
-            return screen;
-        };
+        for (auto* overlay : { &plain, &cut })
+        {
+            overlay->setPointerPosition (pointer.x, pointer.y);
+            tick (*overlay, 30);
+        }
 
-        const auto expected = screenWith ([&] (juce::Graphics& g) { g.drawImageAt (glow, 0, 0); });
-        const auto actual = screenWith ([&] (juce::Graphics& g) { cut.paint (g); });
+        // The straightforward way: the whole glow, every pixel through the mask, one whole draw.
+        auto glow = render (plain);
+        GlowOverlay::applyMask (glow, mask);
 
-        int differences = 0;
-        for (int y = 0; y < expected.getHeight(); ++y)
-            for (int x = 0; x < expected.getWidth(); ++x)
-                differences += actual.getPixelAt (x, y) != expected.getPixelAt (x, y);
-        EXPECT_EQ (differences, 0) << "scale " << scale;
+        for (const float scale : { 1.0f, 2.0f, 1.5f })
+        {
+            const auto background = juce::Colour (0xff402818);
+            auto screenWith = [&] (auto&& draw) {
+                juce::Image screen (juce::Image::ARGB, juce::roundToInt (140 * scale),
+                                    juce::roundToInt (130 * scale), true, juce::SoftwareImageType());
+                screen.clear (screen.getBounds(), background);
+                juce::Graphics g (screen);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                draw (g);
+                return screen;
+            };
+
+            const auto expected = screenWith ([&] (juce::Graphics& g) { g.drawImageAt (glow, 0, 0); });
+            const auto actual = screenWith ([&] (juce::Graphics& g) { cut.paint (g); });
+
+            int differences = 0;
+            for (int y = 0; y < expected.getHeight(); ++y)
+                for (int x = 0; x < expected.getWidth(); ++x)
+                    differences += actual.getPixelAt (x, y) != expected.getPixelAt (x, y);
+            EXPECT_EQ (differences, 0) << "scale " << scale << ", pointer " << pointer.toString();
+        }
     }
 }
 
