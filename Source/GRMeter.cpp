@@ -35,8 +35,17 @@ void GRMeter::timerCallback()
     // value costs nothing, and the settling step is drawn when it changes a dot.
     const auto before = dotLooks();
     stepDisplay();
-    if (dotLooks() != before)
-        repaint();
+    const auto after = dotLooks();
+
+    for (int i = 0; i < numDots; ++i)
+        if (after[(size_t) i] != before[(size_t) i])
+            repaint (dotBounds (i).expanded (haloWidth + 1.0f).getSmallestIntegerContainer());
+}
+
+juce::Rectangle<float> GRMeter::dotBounds (int index) const
+{
+    const float centreX = static_cast<float> (getWidth()) * 0.5f;
+    return { centreX - dotSize * 0.5f, dotSpacing * static_cast<float> (index), dotSize, dotSize };
 }
 
 GRMeter::DotLook GRMeter::lookOf (float fill)
@@ -69,12 +78,9 @@ void GRMeter::paint (juce::Graphics& g)
     if (numDots <= 0)
         return;
 
-    const float centreX = static_cast<float> (getWidth()) * 0.5f;
-
     for (int i = 0; i < numDots; ++i)
     {
-        const float y = dotSpacing * static_cast<float> (i);
-        const float x = centreX - dotSize * 0.5f;
+        const auto dot = dotBounds (i);
         juce::Colour colour = offColour;
 
         switch (lookOf (fillOfDot (i)))
@@ -82,7 +88,7 @@ void GRMeter::paint (juce::Graphics& g)
         case DotLook::hot:
             colour = hotColour;
             g.setColour (juce::Colour (haloArgb));
-            g.fillEllipse (x - 1.0f, y - 1.0f, dotSize + 2.0f, dotSize + 2.0f);
+            g.fillEllipse (dot.expanded (haloWidth));
             break;
         case DotLook::on:
             colour = onColour;
@@ -95,7 +101,7 @@ void GRMeter::paint (juce::Graphics& g)
         }
 
         g.setColour (colour);
-        g.fillEllipse (x, y, dotSize, dotSize);
+        g.fillEllipse (dot);
     }
 }
 

@@ -7,7 +7,7 @@
 /** A column of dots that shows the gate's gain reduction, 1 dB per dot, lit from the top.
 
     The editor hands it a new value on every tick; the meter smooths it on its
-    own timer (fast rise, slower fall) and repaints only while the shown value moves.
+    own timer (fast rise, slower fall) and repaints only the dots whose look changes.
 */
 class GRMeter final : public juce::Component, public juce::Timer
 {
@@ -58,12 +58,14 @@ private:
     static DotLook lookOf (float fill);
     float fillOfDot (int index) const;
     std::vector<DotLook> dotLooks() const;
+    juce::Rectangle<float> dotBounds (int index) const;
 
     float targetDb = 0.0f;
     float displayDb = 0.0f;
     int numDots = 20;
     float dotSpacing = 7.0f;
     float dotSize = 4.0f;
+    static constexpr float haloWidth = 1.0f; // around a hot dot
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GRMeter)
 };

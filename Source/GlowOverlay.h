@@ -66,7 +66,7 @@ public:
 
     static constexpr float visibleLevel = 0.001f;
     static constexpr float drawnLevelStep = 1.0f / 512.0f; // a change smaller than this is not drawn
-    static constexpr int lightTileSize = 16;
+    static constexpr int lightTileSize = 8;
     static constexpr float pointerDeadZone = 0.01f;
 
 private:

@@ -1,4 +1,5 @@
 #include "GRMeter.h"
+#include "PluginDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,37 @@ TEST (GRMeter, ClosedGateWithTransportStoppedGoesDarkInNineTicks)
         }
     }
     EXPECT_EQ (lastRepaint, 12);
+}
+
+TEST (GRMeter, RepaintsOnlyTheDotsThatChangeTheirLook)
+{
+    GRMeter meter;
+    meter.setBounds (0, 0, 20, 140);
+    meter.setVisible (true);
+    auto* recorder = new plugin_driver::RepaintRecorder (meter.getLocalBounds());
+    meter.setCachedComponentImage (recorder);
+
+    struct Step
+    {
+        float targetDb;
+        juce::Range<int> dirtyRows; // empty: nothing repainted
+    };
+    const Step steps[] = {
+        { 1.0f, { 0, 6 } },  // 0.8 dB shown: the first dot lights, with its halo
+        { 1.0f, {} },        // 0.96 dB: the same dots
+        { 5.0f, { 5, 34 } }, // 4.19 dB: the second to fifth dots change, nothing above or below
+    };
+
+    for (const auto& step : steps)
+    {
+        recorder->areas.clear();
+        meter.setGainReduction (step.targetDb);
+        meter.timerCallback();
+        const auto dirty = recorder->areas.getBounds();
+        EXPECT_EQ (juce::Range<int> (dirty.getY(), dirty.getBottom()), step.dirtyRows) << step.targetDb;
+    }
+
+    meter.setCachedComponentImage (nullptr);
 }
 
 /** Settles the meter on a shown value and renders it into a transparent 20 x 140 image. */
