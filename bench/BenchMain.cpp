@@ -57,7 +57,8 @@ public:
                 {
                     std::printf (
                         "\nEach figure beside its baseline of the same run (the engine wants at most "
-                        "2.0 x the bare loop):\n");
+                        "2.0 x the bare loop; a breathing frame at most 0.5 ms at scale 1 and 1.5 ms "
+                        "at scale 2):\n");
                     headed = true;
                 }
                 std::printf ("  %-20s %-20s %10.4f %-3s = %7.3f x %s\n", benchmarkName.c_str(),
