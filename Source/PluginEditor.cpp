@@ -244,12 +244,18 @@ void TORRIXAudioProcessorEditor::paint (juce::Graphics& g)
         const int h = thresholdThumbImage.getHeight();
         const auto x = static_cast<int> (thresholdTrackX - 0.25f * static_cast<float> (w));
         const auto y = static_cast<int> (thumbCentreY() - 0.25f * static_cast<float> (h));
-        g.drawImage (thresholdThumbImage, x, y, static_cast<int> (0.5f * static_cast<float> (w)),
-                     static_cast<int> (0.5f * static_cast<float> (h)), 0, 0, w, h);
+        const auto shownWidth = static_cast<int> (0.5f * static_cast<float> (w));
+        const auto shownHeight = static_cast<int> (0.5f * static_cast<float> (h));
+        ballOnScreen.draw (
+            g, thresholdThumbImage,
+            juce::AffineTransform::scale (static_cast<float> (shownWidth) / static_cast<float> (w),
+                                          static_cast<float> (shownHeight) / static_cast<float> (h))
+                .translated (static_cast<float> (x), static_cast<float> (y)),
+            getLocalBounds());
     }
 
-    drawPointer (g, attackPointerImage, attackSlider, attackKnobBounds);
-    drawPointer (g, releasePointerImage, releaseSlider, releaseKnobBounds);
+    drawPointer (g, attackPointerImage, attackSlider, attackKnobBounds, attackPointerOnScreen);
+    drawPointer (g, releasePointerImage, releaseSlider, releaseKnobBounds, releasePointerOnScreen);
 
     if (hoverAttack)
         drawReadout (g, attackValueLabel);
@@ -308,7 +314,8 @@ void TORRIXAudioProcessorEditor::drawPanel (juce::Graphics& g)
 }
 
 void TORRIXAudioProcessorEditor::drawPointer (juce::Graphics& g, const juce::Image& pointer,
-                                              const juce::Slider& slider, juce::Rectangle<float> knob) const
+                                              const juce::Slider& slider, juce::Rectangle<float> knob,
+                                              PictureOnScreen& onScreen)
 {
     if (! pointer.isValid())
         return;
@@ -321,7 +328,7 @@ void TORRIXAudioProcessorEditor::drawPointer (juce::Graphics& g, const juce::Ima
             .scaled (0.5f)
             .rotated (angle)
             .translated (centre.x, centre.y);
-    g.drawImageTransformed (pointer, transform);
+    onScreen.draw (g, pointer, transform, getLocalBounds());
 }
 
 void TORRIXAudioProcessorEditor::drawReadout (juce::Graphics& g, const juce::Label& label) const

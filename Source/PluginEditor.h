@@ -5,6 +5,7 @@
 #include "MakerLink.h"
 #include "PanelControl.h"
 #include "PanelMath.h"
+#include "PictureOnScreen.h"
 #include "PluginProcessor.h"
 
 #include <array>
@@ -98,7 +99,7 @@ private:
     void feedGlow (bool audioIsLive);
     void drawPanel (juce::Graphics& g);
     void drawPointer (juce::Graphics& g, const juce::Image& pointer, const juce::Slider& slider,
-                      juce::Rectangle<float> knob) const;
+                      juce::Rectangle<float> knob, PictureOnScreen& onScreen);
     void drawReadout (juce::Graphics& g, const juce::Label& label) const;
     void dragKnob (juce::Slider& slider, juce::Label& label, float y);
 
@@ -164,6 +165,9 @@ private:
     // reused on every frame: the same pixels as scaling the 826-pixel picture anew.
     juce::Image scaledPanel;
     float scaledPanelPixelScale = 0.0f;
+
+    // The ball and the turned pointers, each kept on the screen's pixels.
+    PictureOnScreen ballOnScreen, attackPointerOnScreen, releasePointerOnScreen;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TORRIXAudioProcessorEditor)
 };

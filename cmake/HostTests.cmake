@@ -11,6 +11,7 @@ add_executable(TORRIXHostTests
     Source/GlowOverlay.cpp
     Source/RadialGradientMap.cpp
     Source/BilinearDoubler.cpp
+    Source/PictureOnScreen.cpp
     Source/PanelControl.cpp
     Source/MakerLink.cpp
     Source/SavedStateReader.cpp

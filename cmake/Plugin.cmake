@@ -30,6 +30,7 @@ target_sources(TORRIX PRIVATE
     Source/GlowOverlay.cpp
     Source/RadialGradientMap.cpp
     Source/BilinearDoubler.cpp
+    Source/PictureOnScreen.cpp
     Source/PanelControl.cpp
     Source/MakerLink.cpp
     Source/PluginEditor.cpp

@@ -70,22 +70,27 @@ struct RepaintRecorder final : juce::CachedComponentImage
 };
 
 /** Repaints a screen image of the component, at a pixel scale, only where the
-    recorder says, as a window system repaints the dirty areas; then forgets them. */
+    recorder says; then forgets them. It paints as JUCE's Linux window does: all
+    dirty areas in one pass, on a picture of their bounds whose origin is the
+    bounds' corner, clipped to the areas. */
 inline void repaintRecordedAreas (juce::Component& component, RepaintRecorder& recorder, juce::Image& screen,
                                   float scale)
 {
     juce::RectangleList<int> pixels;
     for (const auto& area : recorder.areas)
-        pixels.add (area.toFloat()
-                        .transformedBy (juce::AffineTransform::scale (scale))
-                        .getSmallestIntegerContainer());
+        pixels.add (area * scale);
     recorder.areas.clear();
+    pixels.clipTo (screen.getBounds());
     if (pixels.isEmpty())
         return;
 
-    juce::Graphics g (screen);
-    g.reduceClipRegion (pixels);
-    g.addTransform (juce::AffineTransform::scale (scale));
+    const auto bounds = pixels.getBounds();
+    auto clip = pixels;
+    clip.offsetAll (-bounds.getX(), -bounds.getY());
+    auto region = screen.getClippedImage (bounds); // shares the screen's pixels
+    juce::LowLevelGraphicsSoftwareRenderer context (region, -bounds.getPosition(), clip);
+    context.addTransform (juce::AffineTransform::scale (scale));
+    juce::Graphics g (context);
     component.paintEntireComponent (g, true);
 }
 } // namespace plugin_driver
