@@ -90,7 +90,7 @@ TORRIXAudioProcessorEditor::TORRIXAudioProcessorEditor (TORRIXAudioProcessor& p)
 
     // A value that moves (a drag, automation, a restored state) redraws its control.
     for (auto* slider : { &thresholdSlider, &attackSlider, &releaseSlider })
-        slider->onValueChange = [this, slider] { repaintPicturesIn (pictureBoxOf (*slider)); };
+        slider->onValueChange = [this, slider] { repaint (pictureBoxOf (*slider)); };
 
     // The labels only carry the read-out texts and boxes; paint() draws them.
     for (auto* label : { &attackValueLabel, &releaseValueLabel, &thresholdValueLabel })
@@ -111,7 +111,7 @@ TORRIXAudioProcessorEditor::TORRIXAudioProcessorEditor (TORRIXAudioProcessor& p)
         auto control = std::make_unique<PanelControl> (*parameters.getParameter (definition.id), definition);
         control->setBounds (pictureBoxOf (slider));
         control->setExplicitFocusOrder (order);
-        control->onFocusChange = [this, c = control.get()] { repaintPicturesIn (c->getBounds()); };
+        control->onFocusChange = [this, c = control.get()] { repaint (c->getBounds()); };
         control->onTab = [this, c = control.get()] (bool forward) {
             neighbourOf (*c, forward).grabKeyboardFocus();
         };
@@ -392,9 +392,9 @@ void TORRIXAudioProcessorEditor::placeReadouts()
         if (wanted != visibleBefore || (wanted && label.getBounds() != boundsBefore))
         {
             if (visibleBefore)
-                repaintPicturesIn (boundsBefore);
+                repaint (boundsBefore);
             if (wanted)
-                repaintPicturesIn (label.getBounds());
+                repaint (label.getBounds());
         }
     };
 
@@ -433,7 +433,7 @@ void TORRIXAudioProcessorEditor::advanceSweep()
     sweep (releaseSlider, releaseSweepOffsetMs);
 
     for (auto* slider : { &thresholdSlider, &attackSlider, &releaseSlider })
-        repaintPicturesIn (pictureBoxOf (*slider));
+        repaint (pictureBoxOf (*slider));
 
     if (introFrame >= sweepLengthTicks)
         endSweep();
@@ -446,7 +446,7 @@ void TORRIXAudioProcessorEditor::endSweep()
     for (auto* slider : { &thresholdSlider, &attackSlider, &releaseSlider })
     {
         slider->setValue (parameterValueFor (*slider), juce::dontSendNotification);
-        repaintPicturesIn (pictureBoxOf (*slider));
+        repaint (pictureBoxOf (*slider));
     }
 }
 
@@ -472,7 +472,7 @@ void TORRIXAudioProcessorEditor::updateReadout (juce::Label& label, const juce::
 
     label.setText (text, juce::dontSendNotification);
     if (label.isVisible())
-        repaintPicturesIn (label.getBounds()); // a wider text is placed, and repainted, at the next tick
+        repaint (label.getBounds()); // a wider text is placed, and repainted, at the next tick
 }
 
 void TORRIXAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
@@ -785,7 +785,7 @@ void TORRIXAudioProcessorEditor::repaintReadoutsLeft (std::array<bool, 3> hoverB
     juce::Label* labels[] = { &attackValueLabel, &releaseValueLabel, &thresholdValueLabel };
     for (size_t i = 0; i < 3; ++i)
         if (hoverBefore[i] && ! hoverNow[i] && labels[i]->isVisible())
-            repaintPicturesIn (labels[i]->getBounds());
+            repaint (labels[i]->getBounds());
 }
 
 juce::Rectangle<int> TORRIXAudioProcessorEditor::pictureBoxOf (const juce::Slider& slider) const
@@ -810,27 +810,4 @@ juce::Rectangle<int> TORRIXAudioProcessorEditor::pictureBoxOf (const juce::Slide
     return juce::Rectangle<float> (centre.x - reach, centre.y - reach, 2.0f * reach, 2.0f * reach)
         .getSmallestIntegerContainer()
         .expanded (1);
-}
-
-void TORRIXAudioProcessorEditor::repaintPicturesIn (juce::Rectangle<int> area)
-{
-    // The renderer resamples a turned or scaled picture along each row of a repainted
-    // area from where that row's run starts and ends, so a picture is only ever
-    // repainted whole, inside one rectangle: otherwise its pixels could differ from a
-    // full repaint's.
-    for (bool grew = true; grew;)
-    {
-        grew = false;
-        for (auto* slider : { &thresholdSlider, &attackSlider, &releaseSlider })
-        {
-            const auto box = pictureBoxOf (*slider);
-            if (area.intersects (box) && ! area.contains (box))
-            {
-                area = area.getUnion (box);
-                grew = true;
-            }
-        }
-    }
-
-    repaint (area);
 }

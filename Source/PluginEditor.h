@@ -86,7 +86,6 @@ private:
     std::array<bool, 3> hoverFlags() const;
     void repaintReadoutsLeft (std::array<bool, 3> hoverBefore);
     juce::Rectangle<int> pictureBoxOf (const juce::Slider& slider) const;
-    void repaintPicturesIn (juce::Rectangle<int> area);
     PanelControl& neighbourOf (const PanelControl& control, bool forward);
     PanelControl* controlAt (juce::Point<float> position);
     void showMenuFor (PanelControl& control, juce::Point<int> position);
