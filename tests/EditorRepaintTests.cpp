@@ -109,7 +109,7 @@ TEST_F (RepaintFixture, ABreathingFrameRepaintsOnlyTheLightAndTheMeter)
 
 TEST_F (RepaintFixture, TheScreenAlwaysEqualsAFullRepaint)
 {
-    for (const float scale : { 1.0f, 2.0f, 1.5f })
+    for (const float scale : { 1.0f, 2.0f, 1.5f, 3.0f })
     {
         SetUp();
         auto screen = fullRender (scale);

@@ -177,7 +177,7 @@ TEST (GlowOverlay, FrameEqualsTheFullGlowCutByTheMaskAtEveryScale)
         auto glow = render (plain);
         GlowOverlay::applyMask (glow, mask);
 
-        for (const float scale : { 1.0f, 2.0f, 1.5f })
+        for (const float scale : { 1.0f, 2.0f, 1.5f, 3.0f })
         {
             const auto background = juce::Colour (0xff402818);
             auto screenWith = [&] (auto&& draw) {
