@@ -84,6 +84,7 @@ void BilinearDoubler::draw (const juce::Image& source, juce::Image& target, juce
 
     auto sourcePixel = [&] (int x, int y) { return from.getPixelPointer (x, y); };
 
+    int upperRow = -1, lowerRow = -1; // the source rows `upper` and `lower` hold
     auto spreadSourceRows = [&] (int top) {
         if (upperRow == top && lowerRow == top + 1)
             return;
@@ -100,7 +101,6 @@ void BilinearDoubler::draw (const juce::Image& source, juce::Image& target, juce
         spreadRow (from.getLinePointer (top + 1), innerStartX, innerEndX, lower);
         lowerRow = top + 1;
     };
-    upperRow = lowerRow = -1;
 
     for (int y = 2 * area.getY(); y < 2 * area.getBottom(); ++y)
     {

@@ -30,6 +30,5 @@ private:
     void spreadRow (const juce::uint8* sourceRow, int firstX, int endX,
                     std::vector<std::uint16_t>& out) const;
 
-    std::vector<std::uint16_t> upper, lower; // two source rows spread to screen width
-    int upperRow = -1, lowerRow = -1;
+    std::vector<std::uint16_t> upper, lower; // two source rows spread to screen width, kept for their memory
 };

@@ -257,15 +257,16 @@ void GlowOverlay::drawDoubledCopy (juce::Graphics& g)
         scaledGlowValid = false;
     }
 
+    const auto lit = litArea();
     if (! scaledGlowValid)
     {
-        for (const auto& tile : litArea())
+        for (const auto& tile : lit)
             doubler.draw (glowImage, scaledGlow, tile);
         scaledGlowValid = true;
     }
 
     const juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (litArea());
+    g.reduceClipRegion (lit);
     g.drawImageTransformed (scaledGlow, juce::AffineTransform::scale (0.5f));
 }
 
@@ -404,8 +405,8 @@ void GlowOverlay::updateMask()
 
     const juce::Point<int> offset (static_cast<int> (shapeOffset.x), static_cast<int> (shapeOffset.y));
     maskImage = buildMask (shapeImage, offset, glowImage.getWidth(), glowImage.getHeight(), featherRadius);
-    glowImage.clear (
-        glowImage.getBounds()); // light of an earlier shape must not linger outside the new tiles
+    // Light of an earlier shape must not linger outside the new tiles.
+    glowImage.clear (glowImage.getBounds());
     const auto lets = [] (juce::uint8 m) { return m != 0; };
     const auto feathers = [] (juce::uint8 m) { return m != 0 && m != 255; };
     unmaskedPixels = areaNear (maskImage, 0, lets);
@@ -635,10 +636,7 @@ void cut (juce::PixelARGB& pixel, std::uint32_t m)
     pixel.setARGB (static_cast<juce::uint8> (newAlpha), component (pixel.getRed()),
                    component (pixel.getGreen()), component (pixel.getBlue()));
 }
-} // namespace
 
-namespace
-{
 /** Calls rowFunction (x, y, width) for each row of each rectangle of area inside bounds. */
 template <typename RowFunction>
 void forEachRow (const juce::RectangleList<int>& area, juce::Rectangle<int> bounds, RowFunction&& rowFunction)
