@@ -243,6 +243,22 @@ TEST_F (GateEngine, NonFiniteSamplesDoNotDisableTheGate)
     EXPECT_NEAR (meteredReduction (processor), 48.0f, 0.05f);
 }
 
+TEST_F (GateEngine, EnormousFiniteSamplesReadAsLoudNotAsSilence)
+{
+    // Their powers overflow a float: the detector saturates instead of reading silence.
+    for (const float huge : { 1.0e20f, 1.0e24f, -3.0e38f })
+    {
+        processor.prepareToPlay (44100.0, 512);
+        processConstant (88200, 0.0f);
+        ASSERT_FALSE (Access::gateOpen (processor)) << huge;
+
+        processConstant (4096, huge);
+        EXPECT_TRUE (Access::gateOpen (processor)) << huge;
+        EXPECT_GT (Access::levelDb (processor), 300.0f) << huge;
+        EXPECT_TRUE (std::isfinite (Access::levelDb (processor))) << huge;
+    }
+}
+
 TEST_F (GateEngine, PrepareResetsTheEngineAndTakesTheNewRate)
 {
     processConstant (2048, 0.0f);

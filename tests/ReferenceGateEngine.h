@@ -36,12 +36,16 @@ struct ReferenceGateEngine
         for (int j = 0; j < numSamples; ++j)
         {
             float power = 0.0f;
+            bool finite = true;
             for (int c = 0; c < numChannels; ++c)
+            {
                 power += channels[c][j] * channels[c][j];
+                finite = finite && std::isfinite (channels[c][j]);
+            }
             if (numChannels >= 2)
                 power = power / static_cast<float> (numChannels);
 
-            pushPower (power);
+            pushPower (gate::detectorPower (power, finite));
             levelDb = gate::levelDbFromPowerSum (historySum);
 
             const float targetDb =
@@ -56,9 +60,6 @@ struct ReferenceGateEngine
 
     void pushPower (float power)
     {
-        if (! std::isfinite (power))
-            power = 0.0f;
-
         historySum = historySum - levelHistory[(size_t) historyIndex];
         levelHistory[(size_t) historyIndex] = power;
         historySum = power + historySum;

@@ -12,8 +12,7 @@ namespace
 // 2^-10 of the sum is about 0.004 dB, the roundings about 0.00001 dB.
 constexpr double limitMargin = 1.0 / 1024.0;
 
-/** A power that is not a finite number enters the window as silence. */
-inline float finiteOrZero (float power) { return std::abs (power) <= FLT_MAX ? power : 0.0f; }
+inline bool isFinite (float sample) { return std::abs (sample) <= FLT_MAX; }
 } // namespace
 
 GateEngine::LevelLimit::LevelLimit (float limitDb)
@@ -136,24 +135,32 @@ void GateEngine::measurePower (const float* const* channels, int numChannels, in
         const float* left = channels[0] + start;
         const float* right = channels[1] + start;
         for (int j = 0; j < length; ++j)
-            power[j] = finiteOrZero ((left[j] * left[j] + right[j] * right[j]) / 2.0f);
+            power[j] = gate::detectorPower ((left[j] * left[j] + right[j] * right[j]) / 2.0f,
+                                            isFinite (left[j]) && isFinite (right[j]));
         return;
     }
 
+    std::array<bool, chunkLength> finite;
     const float* first = channels[0] + start;
     for (int j = 0; j < length; ++j)
+    {
         power[j] = first[j] * first[j];
+        finite[(size_t) j] = isFinite (first[j]);
+    }
 
     for (int c = 1; c < numChannels; ++c)
     {
         const float* samples = channels[c] + start;
         for (int j = 0; j < length; ++j)
+        {
             power[j] += samples[j] * samples[j];
+            finite[(size_t) j] = finite[(size_t) j] && isFinite (samples[j]);
+        }
     }
 
     const float channelScale = numChannels >= 2 ? static_cast<float> (numChannels) : 1.0f;
     for (int j = 0; j < length; ++j)
-        power[j] = finiteOrZero (power[j] / channelScale);
+        power[j] = gate::detectorPower (power[j] / channelScale, finite[(size_t) j]);
 }
 
 namespace

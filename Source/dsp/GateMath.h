@@ -17,6 +17,20 @@ static constexpr double holdTimeMs = 100.0;
 static constexpr float silenceGainDb = -100.0f;
 static constexpr float activityRms = 0.001f;
 
+// The most one sample adds to the window's power sum: 2^118, so a window full of
+// it (2^127) still fits a float. An enormous but finite sample reads as very loud
+// instead of overflowing the sum.
+static constexpr float maxSamplePower = 0x1p118f;
+
+/** A sample's power as the detector takes it: non-finite samples as silence, so
+    one bad sample cannot disable the gate, and enormous finite ones saturated. */
+inline float detectorPower (float power, bool samplesAreFinite)
+{
+    if (! samplesAreFinite)
+        return 0.0f;
+    return power < maxSamplePower ? power : maxSamplePower;
+}
+
 /** One-pole coefficient for a time constant of timeMs at sampleRate. */
 inline float smoothingCoefficient (float timeMs, float sampleRate)
 {
