@@ -102,3 +102,8 @@ target_compile_definitions(TORRIXShared INTERFACE
 # The plug-in binaries export their format's entry points only.
 torrix_export_only(TORRIX_VST3 GetPluginFactory ModuleEntry ModuleExit)
 torrix_export_only(TORRIX_LV2 lv2_descriptor lv2ui_descriptor)
+
+# The Standalone's own entry point: --help and --version, and a plain message
+# instead of the framework's crash when there is no display to open a window on.
+target_sources(TORRIX_Standalone PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/Source/platform/StandaloneMain.cpp")
+target_compile_definitions(TORRIX_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)

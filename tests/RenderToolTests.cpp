@@ -7,6 +7,9 @@
 #if JUCE_LINUX || JUCE_MAC
 #include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -34,15 +37,21 @@ struct RenderTool : ::testing::Test
         juce::String output;
     };
 
-    Run run (juce::StringArray arguments)
+    Run run (juce::StringArray arguments, const juce::String& program = TORRIX_RENDER_PATH)
     {
-        arguments.insert (0, TORRIX_RENDER_PATH);
+        arguments.insert (0, program);
         juce::ChildProcess process;
         EXPECT_TRUE (
             process.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
         const auto output = process.readAllProcessOutput();
         process.waitForProcessToFinish (60000);
         return { static_cast<int> (process.getExitCode()), output };
+    }
+
+    /** Runs a command line through /bin/sh in the folder, for pipes and redirections. */
+    Run shell (const juce::String& commandLine)
+    {
+        return run ({ "-c", "cd '" + folder.getFullPathName() + "' && " + commandLine }, "/bin/sh");
     }
 
     juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
@@ -52,10 +61,16 @@ struct RenderTool : ::testing::Test
                    double rate = 48000.0)
     {
         juce::WavAudioFormat wav;
+        write (wav, name, audio, bits, {}, rate);
+    }
+
+    void write (juce::AudioFormat& format, const juce::String& name, const juce::AudioBuffer<float>& audio,
+                int bits, const juce::StringPairArray& metadata, double rate = 48000.0)
+    {
         file (name).deleteFile(); // a file stream appends to what is there
         auto stream = std::make_unique<juce::FileOutputStream> (file (name));
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), rate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
+            stream.get(), rate, (unsigned int) audio.getNumChannels(), bits, metadata, 0));
         ASSERT_NE (writer, nullptr);
         stream.release();
         ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
@@ -74,6 +89,36 @@ struct RenderTool : ::testing::Test
         juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
         reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
         return audio;
+    }
+
+    /** Five minutes of mono audio: gated sample by sample (--block 1), long enough
+        to be caught in the middle. */
+    void writeLongWav (const juce::String& name)
+    {
+        juce::WavAudioFormat wav;
+        auto stream = std::make_unique<juce::FileOutputStream> (file (name));
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.get(), 48000.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        const auto second = burstsOverNoiseFloor (48000, 48000.0);
+        for (int i = 0; i < 300; ++i)
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (second, 0, 48000));
+    }
+
+    /** Waits until a part file of `output` has data; false after 20 s. */
+    bool waitForPartFile (const juce::File& output) const
+    {
+        for (int wait = 0; wait < 20000; ++wait)
+        {
+            for (const auto& entry : juce::RangedDirectoryIterator (output.getParentDirectory(), false,
+                                                                    "." + output.getFileName() + ".part-*",
+                                                                    juce::File::findFiles))
+                if (entry.getFile().getSize() > 0)
+                    return true;
+            juce::Thread::sleep (1);
+        }
+        return false;
     }
 
     /** Names of every file in the folder, hidden ones included. */
@@ -261,8 +306,9 @@ TEST_F (RenderTool, HelpDescribesEveryOptionAndVersionSaysWhichBuild)
     EXPECT_EQ (help.exitCode, 0);
     for (const auto* option :
          { "--threshold DB", "--attack MS", "--release MS", "--state FILE", "--save-state FILE", "--block N",
-           "--plot FILE.png", "--jobs N", "--force", "-o OUT", "--out-dir DIR", "--version", "default -68",
-           "default 26", "default 200", "default 512" })
+           "--plot FILE.png", "--jobs N", "--force", "-o OUT", "--out-dir DIR", "--type TYPE", "--bits N",
+           "-q, --quiet", "-v, --verbose", "-h, --help", "--version", "default -68", "default 26", "default 200",
+           "default 512", "130, 143 or 129" })
         EXPECT_TRUE (help.output.contains (option)) << option;
 
     const auto version = run ({ "--version" });
@@ -314,14 +360,14 @@ TEST_F (RenderTool, ParallelJobsWriteTheSameBytes)
     }
 }
 
-/** Overwrites four bytes at an offset of a file, little- or big-endian. */
-void patchUint32 (const juce::File& file, size_t offset, juce::uint32 value, bool bigEndian)
+/** Overwrites a number of `size` bytes at an offset of a file, little- or big-endian. */
+void patchNumber (const juce::File& file, size_t offset, juce::uint32 value, bool bigEndian, size_t size = 4)
 {
     juce::MemoryBlock data;
     ASSERT_TRUE (file.loadFileAsData (data));
     auto* bytes = static_cast<juce::uint8*> (data.getData());
-    for (size_t i = 0; i < 4; ++i)
-        bytes[offset + i] = static_cast<juce::uint8> (value >> (bigEndian ? 8 * (3 - i) : 8 * i));
+    for (size_t i = 0; i < size; ++i)
+        bytes[offset + i] = static_cast<juce::uint8> (value >> (bigEndian ? 8 * (size - 1 - i) : 8 * i));
     ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
 }
 
@@ -359,23 +405,23 @@ TEST_F (RenderTool, AHeaderThatLiesIsGatedForWhatTheFileHolds)
     };
 
     const Case cases[] = {
-        { "longer.wav", [&] (const auto& f) { patchUint32 (f, offsetOf (f, "data") + 4, 0xfffffa00, false); },
+        { "longer.wav", [&] (const auto& f) { patchNumber (f, offsetOf (f, "data") + 4, 0xfffffa00, false); },
           "header says 6:12:49" },
-        { "zero.wav", [&] (const auto& f) { patchUint32 (f, offsetOf (f, "data") + 4, 0, false); },
+        { "zero.wav", [&] (const auto& f) { patchNumber (f, offsetOf (f, "data") + 4, 0, false); },
           "header says 0:00.0" },
         { "streaming.wav",
-          [&] (const auto& f) { patchUint32 (f, offsetOf (f, "data") + 4, 0xffffffff, false); },
+          [&] (const auto& f) { patchNumber (f, offsetOf (f, "data") + 4, 0xffffffff, false); },
           "header says 6:12:49" },
         { "longer.aiff",
           [&] (const auto& f) {
-              patchUint32 (f, offsetOf (f, "COMM") + 10, 0x7fffffff, true);
-              patchUint32 (f, offsetOf (f, "SSND") + 4, 0x7ffffff0, true);
+              patchNumber (f, offsetOf (f, "COMM") + 10, 0x7fffffff, true);
+              patchNumber (f, offsetOf (f, "SSND") + 4, 0x7ffffff0, true);
           },
           "header says 3:06:24" },
-        { "zero.aiff", [&] (const auto& f) { patchUint32 (f, offsetOf (f, "COMM") + 10, 0, true); },
+        { "zero.aiff", [&] (const auto& f) { patchNumber (f, offsetOf (f, "COMM") + 10, 0, true); },
           "header says 0:00.0" },
         { "longer.flac",
-          [&] (const auto& f) { patchUint32 (f, offsetOf (f, "fLaC") + 22, 0x7fffffff, true); },
+          [&] (const auto& f) { patchNumber (f, offsetOf (f, "fLaC") + 22, 0x7fffffff, true); },
           "header says 12:25:39" },
     };
 
@@ -413,23 +459,221 @@ TEST_F (RenderTool, ADirectoryIsSaidToBeOne)
     EXPECT_TRUE (result.output.contains ("folder.wav: is a directory")) << result.output;
 }
 
+TEST_F (RenderTool, MetadataIsKeptOnlyAsFarAsTheFileHoldsIt)
+{
+    const auto audio = burstsOverNoiseFloor (2400, 48000.0);
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+
+    juce::StringPairArray cues;
+    cues.set ("NumCuePoints", "2");
+    for (int i = 0; i < 2; ++i)
+    {
+        cues.set ("Cue" + juce::String (i) + "Identifier", juce::String (i + 1));
+        cues.set ("Cue" + juce::String (i) + "Offset", juce::String (1000 * i));
+    }
+    juce::StringPairArray comments;
+    comments.set ("NumCueNotes", "1");
+    comments.set ("CueNote0TimeStamp", "0");
+    comments.set ("CueNote0Identifier", "0");
+    comments.set ("CueNote0Text", "take two");
+
+    struct Case
+    {
+        const char* name;
+        juce::AudioFormat& format;
+        const juce::StringPairArray& metadata;
+        const char* chunk;
+        juce::uint32 claim;
+        size_t countBytes;
+        const char* countKey;
+        const char* kept;
+    };
+
+    // Counts sit right after the chunk's id and size: 4 bytes in WAV, 2 in AIFF.
+    const Case cases[] = {
+        { "cues.wav", wav, cues, "cue ", 10000000, 4, "NumCuePoints", "2" },
+        { "most-cues.wav", wav, cues, "cue ", 0x7fffffff, 4, "NumCuePoints", "2" },
+        { "comments.aiff", aiff, comments, "COMT", 65535, 2, "NumCueNotes", "1" },
+    };
+
+    for (const auto& c : cases)
+    {
+        write (c.format, c.name, audio, 16, c.metadata);
+        const auto in = file (c.name);
+        patchNumber (in, offsetOf (in, c.chunk) + 8, c.claim, c.format.getFormatName() != wav.getFormatName(),
+                     c.countBytes);
+
+        const auto result = run ({ "-o", path (juce::String ("out-") + c.name), path (c.name) });
+        ASSERT_EQ (result.exitCode, 0) << c.name << ": " << result.output;
+        EXPECT_TRUE (result.output.contains ("its metadata claims " + juce::String (c.claim)))
+            << c.name << ": " << result.output;
+
+        const auto out = file (juce::String ("out-") + c.name);
+        EXPECT_LT (out.getSize(), 2 * in.getSize()) << c.name;
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            c.format.createReaderFor (out.createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr) << c.name;
+        EXPECT_EQ (reader->metadataValues[c.countKey], c.kept) << c.name;
+        EXPECT_EQ (reader->lengthInSamples, audio.getNumSamples()) << c.name;
+    }
+}
+
+TEST_F (RenderTool, OptionsAsUnixAudioToolsTakeThem)
+{
+    writeWav ("in.wav", burstsOverNoiseFloor (9600, 48000.0));
+    writeWav ("-dash.wav", burstsOverNoiseFloor (9600, 48000.0));
+    ASSERT_EQ (run ({ "--threshold", "-40", "--release", "20", "-o", path ("spaced.wav"), path ("in.wav") })
+                   .exitCode,
+               0);
+
+    struct Case
+    {
+        const char* what;
+        juce::StringArray arguments;
+        int exitCode;
+        const char* says;    // in what it prints, or empty
+        const char* written; // the output, or empty
+    };
+
+    const Case cases[] = {
+        { "--option=value",
+          { "--threshold=-40", "--release=20", "-o", path ("joined.wav"), path ("in.wav") },
+          0,
+          "",
+          "joined.wav" },
+        { "quiet", { "-q", "-o", path ("quiet.wav"), path ("in.wav") }, 0, "", "quiet.wav" },
+        { "verbose",
+          { "--verbose", "-o", path ("verbose.wav"), path ("in.wav") },
+          0,
+          "threshold -68.0 dB",
+          "verbose.wav" },
+        { "-- ends the options",
+          { "-o", path ("dash-gated.wav"), "--", "-dash.wav" },
+          0,
+          "-dash.wav -> ",
+          "dash-gated.wav" },
+        { "a flag takes no value", { "--force=yes", path ("in.wav") }, 2, "--force takes no value", "" },
+        { "bits", { "--bits", "12", path ("in.wav") }, 2, "--bits takes 8, 16, 24 or 32", "" },
+        { "unknown type",
+          { "--type", "mp3", path ("in.wav") },
+          2,
+          "--type takes wav, aiff, flac or ogg",
+          "" },
+        { "an extension it cannot write",
+          { "-o", path ("x.mp3"), path ("in.wav") },
+          2,
+          "cannot tell the format from its name",
+          "" },
+        { "a name and a type that differ",
+          { "--type", "flac", "-o", path ("x.wav"), path ("in.wav") },
+          2,
+          "names a wav file but --type is flac",
+          "" },
+        { "standard input needs -o", { "-" }, 2, "standard input (-) needs -o", "" },
+    };
+
+    // Run from the folder, so a relative name such as -dash.wav is found.
+    const auto previousFolder = juce::File::getCurrentWorkingDirectory();
+    folder.setAsCurrentWorkingDirectory();
+
+    for (const auto& c : cases)
+    {
+        const auto result = run (c.arguments);
+        EXPECT_EQ (result.exitCode, c.exitCode) << c.what << ": " << result.output;
+        EXPECT_TRUE (result.output.contains (c.says)) << c.what << ": " << result.output;
+        if (juce::String (c.what) == "quiet")
+        {
+            EXPECT_EQ (result.output, "") << c.what;
+        }
+        if (juce::String (c.written).isNotEmpty())
+        {
+            EXPECT_TRUE (file (c.written).existsAsFile()) << c.what;
+        }
+    }
+
+    previousFolder.setAsCurrentWorkingDirectory();
+    EXPECT_TRUE (file ("joined.wav").hasIdenticalContentTo (file ("spaced.wav")));
+}
+
+TEST_F (RenderTool, FilesSoxAndRecordersMakeAreReadOrRefusedWithTheReason)
+{
+    if (run ({ "-n", "-r", "8000", file ("probe.wav").getFullPathName(), "trim", "0", "0.01" }, "sox")
+            .exitCode != 0)
+        GTEST_SKIP() << "sox is not installed";
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray soxEncoding;
+        juce::StringArray options;
+        int exitCode;
+        const char* says;
+        int bitsWritten;
+    };
+
+    const Case cases[] = {
+        { "int32.aiff",
+          { "-e", "signed-integer", "-b", "32" },
+          {},
+          0,
+          "AIFF file cannot be written at 32 bits (it can at 8, 16 or 24); writing 24 bits",
+          24 },
+        { "float.aifc", { "-e", "floating-point", "-b", "32" }, {}, 0, "writing 24 bits", 24 },
+        { "eight.flac",
+          { "-b", "8" },
+          {},
+          0,
+          "FLAC file cannot be written at 8 bits (it can at 16 or 24); writing 16 bits",
+          16 },
+        { "sixteen.flac",
+          { "-b", "16" },
+          { "--bits", "32" },
+          1,
+          "FLAC file cannot be written at 32 bits; it can at 16 or 24 (choose with --bits 24)",
+          0 },
+        { "double.wav", { "-e", "floating-point", "-b", "64" }, {}, 1, "is 64-bit float WAV", 0 },
+        { "mulaw.wav", { "-e", "mu-law" }, {}, 1, "is mu-law WAV", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::StringArray sox { "-n", "-r", "48000", "-c", "2" };
+        sox.addArray (c.soxEncoding);
+        sox.addArray ({ path (c.name), "synth", "0.5", "sine", "300", "vol", "0.3" });
+        ASSERT_EQ (run (sox, "sox").exitCode, 0) << c.name;
+
+        auto arguments = c.options;
+        arguments.add (path (c.name));
+        const auto result = run (arguments);
+        EXPECT_EQ (result.exitCode, c.exitCode) << c.name << ": " << result.output;
+        EXPECT_TRUE (result.output.contains (c.says)) << c.name << ": " << result.output;
+        EXPECT_TRUE (result.output.contains (path (c.name))) << c.name << ": names the input";
+
+        const juce::File input (path (c.name));
+        const auto output =
+            input.getSiblingFile (input.getFileNameWithoutExtension() + "-gated" + input.getFileExtension());
+        EXPECT_EQ (output.existsAsFile(), c.bitsWritten > 0) << c.name;
+        if (c.bitsWritten > 0)
+        {
+            juce::AudioFormatManager formats;
+            formats.registerBasicFormats();
+            std::unique_ptr<juce::AudioFormatReader> reader (
+                formats.createReaderFor (output.createInputStream()));
+            ASSERT_NE (reader, nullptr) << c.name;
+            EXPECT_EQ ((int) reader->bitsPerSample, c.bitsWritten) << c.name;
+            EXPECT_EQ (reader->lengthInSamples, 24000) << c.name;
+        }
+    }
+}
+
 #if JUCE_LINUX || JUCE_MAC
 TEST_F (RenderTool, ASignalMidFileRemovesItsPartFileAndKeepsFinishedOutputs)
 {
     // A short file that is finished first, and one long enough (five minutes, fed
     // sample by sample) to be caught in the middle.
     writeWav ("done.wav", burstsOverNoiseFloor (4800, 48000.0));
-    {
-        juce::WavAudioFormat wav;
-        auto stream = std::make_unique<juce::FileOutputStream> (file ("long.wav"));
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), 48000.0, 1, 16, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        stream.release();
-        const auto second = burstsOverNoiseFloor (48000, 48000.0);
-        for (int i = 0; i < 300; ++i)
-            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (second, 0, 48000));
-    }
+    writeLongWav ("long.wav");
 
     struct Case
     {
@@ -462,16 +706,8 @@ TEST_F (RenderTool, ASignalMidFileRemovesItsPartFileAndKeepsFinishedOutputs)
         }
 
         // Wait for the long file's part file, then interrupt.
-        bool caught = false;
-        for (int wait = 0; wait < 20000 && ! caught; ++wait)
-        {
-            for (const auto& entry :
-                 juce::RangedDirectoryIterator (out, false, ".long-gated.wav.part-*", juce::File::findFiles))
-                caught = entry.getFile().getSize() > 0;
-            if (! caught)
-                juce::Thread::sleep (1);
-        }
-        EXPECT_TRUE (caught) << c.name << ": the long file never started";
+        EXPECT_TRUE (waitForPartFile (out.getChildFile ("long-gated.wav")))
+            << c.name << ": the long file never started";
         kill (pid, c.signalNumber);
 
         int status = 0;
@@ -487,6 +723,227 @@ TEST_F (RenderTool, ASignalMidFileRemovesItsPartFileAndKeepsFinishedOutputs)
         const auto said = log.loadFileAsString();
         EXPECT_TRUE (said.contains (juce::String ("torrix-render: interrupted by ") + c.name)) << said;
     }
+}
+TEST_F (RenderTool, StandardInputAndOutputCarryTheAudioAndOnlyTheAudio)
+{
+    writeWav ("in.wav", burstsOverNoiseFloor (30000, 48000.0, 4), 24);
+    ASSERT_EQ (run ({ "--threshold", "-40", "-o", path ("file.wav"), path ("in.wav") }).exitCode, 0);
+    const juce::String tool = TORRIX_RENDER_PATH;
+
+    struct Case
+    {
+        const char* commandLine;
+        const char* output;
+    };
+
+    for (const auto& c :
+         { Case { " --threshold -40 -o - - < in.wav > piped.wav 2> said.txt", "piped.wav" },
+           Case { " --threshold=-40 -o /dev/stdout in.wav > devstdout.wav 2> said.txt", "devstdout.wav" },
+           Case { " --threshold -40 --type flac -o - - < in.wav 2> said.txt | cat > piped.flac",
+                  "piped.flac" } })
+    {
+        const auto result = shell ("'" + tool + "'" + c.commandLine);
+        ASSERT_EQ (result.exitCode, 0) << c.commandLine << ": " << file ("said.txt").loadFileAsString();
+        EXPECT_TRUE (file ("said.txt").loadFileAsString().contains ("-> standard output")) << c.commandLine;
+
+        // The same samples as the file written directly, in the format asked for.
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file (c.output)));
+        ASSERT_NE (reader, nullptr) << c.commandLine;
+        EXPECT_EQ ((int) reader->bitsPerSample, 24) << c.commandLine;
+        juce::AudioBuffer<float> piped (2, (int) reader->lengthInSamples);
+        reader->read (&piped, 0, piped.getNumSamples(), 0, true, true);
+        EXPECT_EQ (largestDifference (piped, readWav ("file.wav")), 0.0f) << c.commandLine;
+    }
+
+    struct stat status
+    {};
+    ASSERT_EQ (lstat ("/dev/stdout", &status), 0);
+    EXPECT_TRUE (S_ISLNK (status.st_mode)); // written through, never replaced
+}
+
+TEST_F (RenderTool, OnlyRegularFilesAreReadOrReplaced)
+{
+    writeWav ("in.wav", burstsOverNoiseFloor (4800, 48000.0));
+    file ("real.wav").replaceWithText ("replace me");
+    ASSERT_EQ (symlink (path ("real.wav").toRawUTF8(), path ("link.wav").toRawUTF8()), 0);
+    ASSERT_EQ (symlink (path ("gone.wav").toRawUTF8(), path ("dangling.wav").toRawUTF8()), 0);
+    ASSERT_EQ (symlink ("/dev/null", path ("null.wav").toRawUTF8()), 0);
+    ASSERT_EQ (mkfifo (path ("fifo.wav").toRawUTF8(), 0644), 0);
+    ASSERT_TRUE (file ("folder.wav").createDirectory());
+    const bool canMakeDevices = mknod (path ("device.wav").toRawUTF8(), S_IFCHR | 0666, makedev (1, 3)) == 0;
+
+    struct Case
+    {
+        const char* what;
+        juce::StringArray arguments;
+        int exitCode;
+        const char* says;
+    };
+
+    const Case cases[] = {
+        { "a FIFO input",
+          { path ("fifo.wav") },
+          1,
+          "fifo.wav: cannot be read: it is a FIFO, not a regular file" },
+        { "a FIFO output",
+          { "--force", "-o", path ("fifo.wav"), path ("in.wav") },
+          1,
+          "is a FIFO; only regular files are written" },
+        { "a folder output", { "--force", "-o", path ("folder.wav"), path ("in.wav") }, 1, "is a directory" },
+        { "a link to a device",
+          { "--force", "-o", path ("null.wav"), path ("in.wav") },
+          1,
+          "is a symbolic link to a device" },
+        { "a dangling link",
+          { "--force", "-o", path ("dangling.wav"), path ("in.wav") },
+          1,
+          "symbolic link to nothing that exists" },
+        { "a device",
+          { "--force", "-o", path ("device.wav"), path ("in.wav") },
+          1,
+          "is a device; only regular files are written" },
+        { "a link to a file", { "--force", "-o", path ("link.wav"), path ("in.wav") }, 0, "real.wav" },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (juce::String (c.what) == "a device" && ! canMakeDevices)
+            continue;
+        const auto started = juce::Time::getMillisecondCounter();
+        const auto result = run (c.arguments);
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 10000u) << c.what; // never waits on a FIFO
+        EXPECT_EQ (result.exitCode, c.exitCode) << c.what << ": " << result.output;
+        EXPECT_TRUE (result.output.contains (c.says)) << c.what << ": " << result.output;
+    }
+
+    struct stat status
+    {};
+    for (const auto* link : { "link.wav", "null.wav", "dangling.wav" })
+    {
+        ASSERT_EQ (lstat (path (link).toRawUTF8(), &status), 0);
+        EXPECT_TRUE (S_ISLNK (status.st_mode)) << link;
+    }
+    ASSERT_EQ (lstat (path ("fifo.wav").toRawUTF8(), &status), 0);
+    EXPECT_TRUE (S_ISFIFO (status.st_mode));
+    if (canMakeDevices)
+    {
+        ASSERT_EQ (lstat (path ("device.wav").toRawUTF8(), &status), 0);
+        EXPECT_TRUE (S_ISCHR (status.st_mode));
+    }
+    EXPECT_EQ (readWav ("real.wav").getNumSamples(), 4800); // written through the link
+}
+
+TEST_F (RenderTool, AnOutputThatAppearsWhileGatingIsNeverReplaced)
+{
+    writeLongWav ("long.wav");
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (
+        juce::StringArray { TORRIX_RENDER_PATH, "--block", "1", "-o", path ("out.wav"), path ("long.wav") },
+        juce::ChildProcess::wantStdErr));
+    ASSERT_TRUE (waitForPartFile (file ("out.wav")));
+
+    file ("out.wav").replaceWithText ("another run's output");
+    const auto said = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+
+    EXPECT_EQ (process.getExitCode(), 1u) << said;
+    EXPECT_TRUE (said.contains ("out.wav: appeared while gating")) << said;
+    EXPECT_EQ (file ("out.wav").loadFileAsString(), "another run's output");
+    EXPECT_EQ (filesInFolder(), juce::StringArray ({ "long.wav", "out.wav" }));
+}
+
+TEST_F (RenderTool, PartFilesLeftByAKilledRunAreRemovedAndLiveOnesKept)
+{
+    writeWav ("in.wav", burstsOverNoiseFloor (4800, 48000.0));
+    for (const auto* name : { ".out.wav.part-0badf00d", ".out.wav.part-00c0ffee", ".other.wav.part-12345678",
+                              "out.wav.part-notours" })
+        file (name).replaceWithText ("left behind");
+
+    // A run still writing holds a lock on its part file.
+    const int live = open (path (".out.wav.part-00c0ffee").toRawUTF8(), O_RDWR);
+    ASSERT_GE (live, 0);
+    ASSERT_EQ (flock (live, LOCK_EX), 0);
+
+    const auto result = run ({ "-o", path ("out.wav"), path ("in.wav") });
+    close (live);
+
+    EXPECT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (result.output.contains (
+        "out.wav: removed 1 part file(s) left by an interrupted run (.out.wav.part-0badf00d)"))
+        << result.output;
+    EXPECT_EQ (filesInFolder(), juce::StringArray ({ ".other.wav.part-12345678", ".out.wav.part-00c0ffee",
+                                                     "in.wav", "out.wav", "out.wav.part-notours" }));
+}
+
+TEST_F (RenderTool, ASignalEndsTheRunEvenWhileAWorkerIsBlocked)
+{
+    // A worker blocked reading a pipe that stays open: the run must still end at once.
+    writeWav ("in.wav", burstsOverNoiseFloor (4800, 48000.0));
+    juce::MemoryBlock wav;
+    ASSERT_TRUE (file ("in.wav").loadFileAsData (wav));
+    ASSERT_TRUE (file ("tmp").createDirectory());
+
+    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP })
+    {
+        int pipeEnds[2];
+        ASSERT_EQ (pipe (pipeEnds), 0);
+        const std::string program = TORRIX_RENDER_PATH, temporary = path ("tmp").toStdString(),
+                          output = path ("out.wav").toStdString();
+
+        const pid_t pid = fork();
+        ASSERT_GE (pid, 0);
+        if (pid == 0)
+        {
+            dup2 (pipeEnds[0], STDIN_FILENO);
+            dup2 (open ("/dev/null", O_WRONLY), STDERR_FILENO);
+            close (pipeEnds[1]);
+            setenv ("TMPDIR", temporary.c_str(), 1);
+            execl (program.c_str(), program.c_str(), "-o", output.c_str(), "-", static_cast<char*> (nullptr));
+            _exit (127);
+        }
+        close (pipeEnds[0]);
+        ASSERT_EQ (::write (pipeEnds[1], wav.getData(), wav.getSize() / 2), (ssize_t) (wav.getSize() / 2));
+
+        juce::Thread::sleep (300);
+        const auto signalled = juce::Time::getMillisecondCounter();
+        kill (pid, signalNumber);
+        int status = 0;
+        ASSERT_EQ (waitpid (pid, &status, 0), pid);
+        const auto tookMs = juce::Time::getMillisecondCounter() - signalled;
+        close (pipeEnds[1]);
+
+        EXPECT_LT (tookMs, 2000u) << signalNumber;
+        ASSERT_TRUE (WIFEXITED (status)) << signalNumber;
+        EXPECT_EQ (WEXITSTATUS (status), 128 + signalNumber);
+        EXPECT_EQ (file ("tmp").getNumberOfChildFiles (juce::File::findFiles), 0) << signalNumber;
+        EXPECT_FALSE (file ("out.wav").exists()) << signalNumber;
+    }
+}
+
+TEST_F (RenderTool, ABatchShowsOneProgressLineOnATerminalOnly)
+{
+    juce::StringArray inputs;
+    for (int i = 0; i < 3; ++i)
+    {
+        writeWav ("in" + juce::String (i) + ".wav", burstsOverNoiseFloor (96000, 48000.0));
+        inputs.add ("in" + juce::String (i) + ".wav");
+    }
+    const juce::String command = "'" TORRIX_RENDER_PATH "' --jobs 2 --force " + inputs.joinIntoString (" ");
+
+    // script(1) gives the tool a terminal.
+    const auto onTerminal = shell ("script -qec \"" + command + "\" /dev/null");
+    if (onTerminal.exitCode == 127)
+        GTEST_SKIP() << "script(1) is not installed";
+    EXPECT_EQ (onTerminal.exitCode, 0) << onTerminal.output;
+    EXPECT_TRUE (onTerminal.output.contains (" of 3 files [")) << onTerminal.output;
+    EXPECT_TRUE (onTerminal.output.contains (" left")) << onTerminal.output;
+
+    const auto piped = shell (command + " 2>&1 | cat");
+    EXPECT_EQ (piped.exitCode, 0);
+    EXPECT_FALSE (piped.output.contains (" files [")) << piped.output;
+    EXPECT_FALSE (piped.output.contains ("\r")) << piped.output;
 }
 #endif
 } // namespace

@@ -1,8 +1,11 @@
 // libFuzzer target: any bytes, opened as each format torrix-render reads (WAV,
 // AIFF, FLAC, Ogg Vorbis) through the tool's own opening path and read to the end
 // as the tool reads them, must not crash, hang, read out of bounds or ask for
-// unbounded memory, and never yield more audio than the bytes can hold.
+// unbounded memory, and never yield more audio than the bytes can hold. The
+// metadata found, bounded as the tool bounds it, is written back through the same
+// format's writer, which must not crash nor write much more than the input holds.
 #include "AudioInput.h"
+#include "MetadataBounds.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +55,28 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                           format.getFormatName().toRawUTF8(), static_cast<long long> (input->getLength()),
                           size);
             std::abort();
+        }
+
+        if (uncompressed)
+        {
+            juce::MemoryInputStream stream (data, size, false);
+            juce::StringArray notes;
+            const auto metadata =
+                metadataBounds::bound (reader.metadataValues, metadataBounds::listCapacities (stream), notes);
+            auto stream = std::make_unique<juce::MemoryOutputStream>();
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                format.createWriterFor (stream.get(), 48000.0, reader.numChannels, 16, metadata, 0));
+            if (writer != nullptr)
+            {
+                // The header, metadata included, is written as the writer is made.
+                const auto* written = stream.release();
+                if (written->getDataSize() > 2 * size + 8192)
+                {
+                    std::fprintf (stderr, "%s: %zu bytes of metadata written from %zu bytes\n",
+                                  format.getFormatName().toRawUTF8(), written->getDataSize(), size);
+                    std::abort();
+                }
+            }
         }
 
         juce::AudioBuffer<float> audio (static_cast<int> (reader.numChannels), framesPerRead);

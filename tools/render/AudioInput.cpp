@@ -177,16 +177,16 @@ juce::int64 AudioInput::lengthPresent (const StreamSource& source, const juce::A
     return claimed;
 }
 
-juce::int64 AudioInput::findAudioDataStart (juce::InputStream& stream)
+bool AudioInput::visitChunks (juce::InputStream& stream, const ChunkVisitor& visit)
 {
     char header[12] = {};
     if (! stream.setPosition (0) || stream.read (header, 12) != 12)
-        return -1;
+        return false;
 
     const bool wav = (isId (header, "RIFF") || isId (header, "RF64")) && isId (header + 8, "WAVE");
     const bool aiff = isId (header, "FORM") && (isId (header + 8, "AIFF") || isId (header + 8, "AIFC"));
     if (! wav && ! aiff)
-        return -1;
+        return false;
 
     const auto total = stream.getTotalLength();
     juce::int64 position = 12;
@@ -195,26 +195,55 @@ juce::int64 AudioInput::findAudioDataStart (juce::InputStream& stream)
     {
         char id[4] = {};
         if (! stream.setPosition (position) || stream.read (id, 4) != 4)
-            return -1;
+            break;
 
         const auto size = static_cast<juce::int64> (
             static_cast<juce::uint32> (wav ? stream.readInt() : stream.readIntBigEndian()));
 
-        if (wav && isId (id, "data"))
-            return position + 8;
-
-        if (aiff && isId (id, "SSND"))
-        {
-            // The chunk opens with an offset to the first frame and a block size.
-            const auto offset =
-                static_cast<juce::int64> (static_cast<juce::uint32> (stream.readIntBigEndian()));
-            return position + 16 + offset;
-        }
+        if (! visit (id, position + 8, size))
+            break;
 
         position += 8 + size + (size & 1);
     }
 
-    return -1;
+    return true;
+}
+
+juce::int64 AudioInput::findAudioDataStart (juce::InputStream& stream)
+{
+    juce::int64 start = -1;
+    visitChunks (stream, [&] (const char* id, juce::int64 dataStart, juce::int64) {
+        if (isId (id, "data"))
+            start = dataStart;
+        else if (isId (id, "SSND") && stream.setPosition (dataStart))
+            // The chunk opens with an offset to the first frame and a block size.
+            start = dataStart + 8 + static_cast<juce::uint32> (stream.readIntBigEndian());
+        return start < 0;
+    });
+    return start;
+}
+
+juce::String AudioInput::describeUnreadableEncoding (juce::InputStream& stream)
+{
+    juce::String why;
+    visitChunks (stream, [&] (const char* id, juce::int64 dataStart, juce::int64) {
+        if (! isId (id, "fmt ") || ! stream.setPosition (dataStart))
+            return true;
+
+        const auto tag = static_cast<juce::uint16> (stream.readShort());
+        stream.skipNextBytes (12);
+        const auto bits = static_cast<juce::uint16> (stream.readShort());
+
+        if (tag == 7 || tag == 6)
+            why = juce::String (tag == 7 ? "is mu-law" : "is A-law") +
+                  " WAV, which torrix-render cannot read; convert it to PCM first (sox IN.wav -e "
+                  "signed-integer -b 16 OUT.wav)";
+        else if ((tag == 3 || tag == 0xfffe) && bits == 64)
+            why = "is 64-bit float WAV, which torrix-render cannot read; convert it to 32-bit float first "
+                  "(sox IN.wav -e floating-point -b 32 OUT.wav)";
+        return false;
+    });
+    return why;
 }
 
 juce::String AudioInput::describeMismatch() const

@@ -1,6 +1,10 @@
 #include "FileRenderer.h"
 
+#include "FileChecks.h"
 #include "GatePlot.h"
+#include "MetadataBounds.h"
+#include "PartFile.h"
+#include "StandardStreams.h"
 
 namespace
 {
@@ -18,11 +22,33 @@ juce::AudioFormatManager& formatsForThisThread()
     return manager;
 }
 
-/** A file beside the output, hidden, that becomes the output only when complete. */
-juce::File partFileFor (const juce::File& output)
+juce::String typeOfFormat (const juce::AudioFormat& format)
 {
-    return output.getSiblingFile ("." + output.getFileName() + ".part-" +
-                                  juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
+    return RenderOptions::typeForExtension (format.getFileExtensions()[0]);
+}
+
+juce::String listOfDepths (const juce::Array<int>& depths)
+{
+    juce::StringArray names;
+    for (const int depth : depths)
+        names.add (juce::String (depth));
+    return names.joinIntoString (", ").replace (", " + names[names.size() - 1],
+                                                " or " + names[names.size() - 1]);
+}
+
+int nearestDepth (const juce::Array<int>& depths, int wanted)
+{
+    int nearest = depths.getFirst();
+    for (const int depth : depths)
+        if (std::abs (depth - wanted) < std::abs (nearest - wanted) ||
+            (std::abs (depth - wanted) == std::abs (nearest - wanted) && depth > nearest))
+            nearest = depth;
+    return nearest;
+}
+
+juce::File temporaryFile (const juce::String& name)
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
 }
 
 /** The float samples as the integers an integer format's writer takes, exactly as
@@ -98,6 +124,10 @@ std::unique_ptr<AudioInput> FileRenderer::openAudio (const juce::File& file,
             firstError = why;
     }
 
+    if (auto stream = source())
+        if (const auto why = AudioInput::describeUnreadableEncoding (*stream); why.isNotEmpty())
+            firstError = why;
+
     error = firstError.isNotEmpty() ? firstError : "unreadable or not a supported audio format";
     return {};
 }
@@ -105,45 +135,127 @@ std::unique_ptr<AudioInput> FileRenderer::openAudio (const juce::File& file,
 FileRenderer::Result FileRenderer::render (const juce::File& input,
                                            const std::function<void (double)>& progress) const
 {
-    const auto name = input.getFullPathName();
+    const bool fromStandardInput = input == RenderOptions::standardInput();
+    const auto name = fromStandardInput ? juce::String ("standard input") : input.getFullPathName();
 
-    if (input.isDirectory())
-        return Result::failure (name + ": is a directory");
+    // Standard input is kept in a temporary file first: the readers seek.
+    juce::File source = input;
+    std::unique_ptr<PartFile> spool;
+    if (fromStandardInput)
+    {
+        juce::String error;
+        spool = PartFile::create (temporaryFile ("torrix-render-stdin"), error);
+        if (spool == nullptr)
+            return Result::failure (name + ": " + error);
 
-    if (! input.existsAsFile())
-        return Result::failure (name + ": no such file");
+        const auto spooled = standardStreams::spoolInput (spool->getFile(), stopRequested);
+        if (stopRequested.load())
+            return Result::interruption (name + ": interrupted; nothing written");
+        if (spooled.failed())
+            return Result::failure (name + ": " + spooled.getErrorMessage());
+        source = spool->getFile();
+    }
+    else if (const auto why = fileChecks::whyUnreadable (input); why.isNotEmpty())
+    {
+        return Result::failure (name + ": " + why);
+    }
 
     auto& formats = formatsForThisThread();
     juce::String error;
-    const auto audio = openAudio (input, formats, error);
+    const auto audio = openAudio (source, formats, error);
 
     if (audio == nullptr)
         return Result::failure (name + ": " + error);
 
-    const auto output = options.outputFor (input);
+    Destination destination;
+    auto result = chooseDestination (*audio, input, source, name, formats, destination);
+    if (result.message.isNotEmpty())
+        return result;
 
-    if (output == input)
-        return Result::failure (name + ": the output would overwrite the input");
+    const auto notes = result.notes;
+    result = renderTo (*audio, destination, input, progress);
+    result.notes.addArray (notes, 0);
 
-    if (output.exists() && ! options.force)
-        return Result::failure (output.getFullPathName() + ": already exists (use --force to replace it)");
-
-    auto* format = formats.findFormatForFileExtension (input.getFileExtension());
-    if (format == nullptr)
-        format = formats.findFormatForFileExtension (output.getFileExtension());
-    if (format == nullptr)
-        return Result::failure (name + ": no writer for this format");
-
-    auto result = renderTo (*audio, *format, input, output, progress);
-
-    if (const auto mismatch = audio->describeMismatch(); mismatch.isNotEmpty())
-        result.warning = name + ": " + mismatch + "; gating what is there";
+    // A stream cannot know its length when its header is written: not worth a word.
+    if (const auto mismatch = audio->describeMismatch(); mismatch.isNotEmpty() && ! fromStandardInput)
+        result.notes.add (name + ": " + mismatch + "; gating what is there");
 
     return result;
 }
 
-FileRenderer::Result FileRenderer::renderTo (AudioInput& audioInput, juce::AudioFormat& format,
-                                             const juce::File& input, const juce::File& output,
+FileRenderer::Result FileRenderer::chooseDestination (AudioInput& audio, const juce::File& input,
+                                                      const juce::File& source, const juce::String& name,
+                                                      juce::AudioFormatManager& formats,
+                                                      Destination& destination) const
+{
+    auto& reader = audio.getReader();
+    Result result;
+    auto& output = destination.file;
+    output = options.outputFor (input);
+    const bool toStandardOutput = output == RenderOptions::standardOutput();
+
+    if (! toStandardOutput)
+    {
+        if (const auto why = fileChecks::resolveOutput (output); why.isNotEmpty())
+            return Result::failure (output.getFullPathName() + ": " + why);
+
+        if (fileChecks::isSameFile (output, source))
+            return Result::failure (name + ": the output would overwrite the input");
+
+        if (output.existsAsFile() && ! options.force)
+            return Result::failure (output.getFullPathName() +
+                                    ": already exists (use --force to replace it)");
+
+        if (const auto stale = PartFile::removeStale (output); ! stale.isEmpty())
+            result.notes.add (output.getFullPathName() + ": removed " + juce::String (stale.size()) +
+                              " part file(s) left by an interrupted run (" + stale.joinIntoString (", ") +
+                              ")");
+    }
+
+    // The format: --type, else the output's name, else the format the input is in.
+    auto type = options.type;
+    if (type.isEmpty() && ! toStandardOutput)
+        type = RenderOptions::typeForExtension (output.getFileExtension());
+    for (int i = 0; i < formats.getNumKnownFormats() && type.isEmpty(); ++i)
+        if (formats.getKnownFormat (i)->getFormatName() == reader.getFormatName())
+            type = typeOfFormat (*formats.getKnownFormat (i));
+    destination.format = formats.findFormatForFileExtension (RenderOptions::extensionForType (type));
+    if (destination.format == nullptr)
+        return Result::failure (name + ": no writer for this format");
+
+    auto& format = *destination.format;
+    const auto depths = format.getPossibleBitDepths();
+    const int wanted = options.bits > 0 ? options.bits : static_cast<int> (reader.bitsPerSample);
+
+    if (type == "ogg")
+        destination.bits = depths.getFirst(); // a lossy format has no bit depth to keep
+    else if (depths.contains (wanted))
+        destination.bits = wanted;
+    else if (options.bits > 0)
+        return Result::failure (name + ": " + format.getFormatName() + " cannot be written at " +
+                                juce::String (wanted) + " bits; it can at " + listOfDepths (depths) +
+                                " (choose with --bits " + juce::String (nearestDepth (depths, wanted)) + ")");
+    else
+    {
+        destination.bits = nearestDepth (depths, wanted);
+        result.notes.add (name + ": " + format.getFormatName() + " cannot be written at " +
+                          juce::String (wanted) + " bits (it can at " + listOfDepths (depths) +
+                          "); writing " + juce::String (destination.bits) +
+                          " bits, choose another with --bits");
+    }
+
+    juce::StringArray metadataNotes;
+    if (auto stream = source.createInputStream())
+        destination.metadata = metadataBounds::bound (
+            reader.metadataValues, metadataBounds::listCapacities (*stream), metadataNotes);
+    for (const auto& note : metadataNotes)
+        result.notes.add (name + ": " + note);
+
+    return result;
+}
+
+FileRenderer::Result FileRenderer::renderTo (AudioInput& audioInput, const Destination& destination,
+                                             const juce::File& input,
                                              const std::function<void (double)>& progress) const
 {
     auto& reader = audioInput.getReader();
@@ -151,34 +263,42 @@ FileRenderer::Result FileRenderer::renderTo (AudioInput& audioInput, juce::Audio
     const int numChannels = static_cast<int> (reader.numChannels);
     const int blockSize = options.blockSize;
     const auto totalSamples = reader.lengthInSamples;
+    const auto& output = destination.file;
+    const bool toStandardOutput = output == RenderOptions::standardOutput();
+    const auto outputName = toStandardOutput ? juce::String ("standard output") : output.getFullPathName();
+    const auto inputName =
+        input == RenderOptions::standardInput() ? juce::String ("standard input") : input.getFileName();
 
     GateEngine engine;
     engine.prepare (reader.sampleRate);
 
-    const auto partFile = partFileFor (output);
+    // Standard output, too, is written whole to a file first: writers seek back to their headers.
+    juce::String error;
+    const auto part =
+        PartFile::create (toStandardOutput ? temporaryFile ("torrix-render-stdout") : output, error);
+    if (part == nullptr)
+        return Result::failure (outputName + ": " + error);
+
     std::unique_ptr<juce::AudioFormatWriter> writer;
     {
-        auto stream = std::make_unique<juce::FileOutputStream> (partFile);
+        auto stream = std::make_unique<juce::FileOutputStream> (part->getFile());
         if (! stream->openedOk())
-            return Result::failure (output.getFullPathName() + ": cannot be written (" +
+            return Result::failure (outputName + ": cannot be written (" +
                                     stream->getStatus().getErrorMessage() + ")");
 
-        writer.reset (format.createWriterFor (stream.get(), reader.sampleRate, (unsigned int) numChannels,
-                                              (int) reader.bitsPerSample, reader.metadataValues, 0));
+        writer.reset (destination.format->createWriterFor (stream.get(), reader.sampleRate,
+                                                           (unsigned int) numChannels, destination.bits,
+                                                           destination.metadata, 0));
         if (writer == nullptr)
-        {
-            stream.reset();
-            partFile.deleteFile();
-            return Result::failure (output.getFullPathName() + ": the format cannot be written at " +
-                                    juce::String (reader.bitsPerSample) + " bits");
-        }
+            return Result::failure (outputName + ": " + destination.format->getFormatName() +
+                                    " cannot be written with " + juce::String (numChannels) +
+                                    " channels at " + juce::String (reader.sampleRate) + " Hz");
         stream.release(); // the writer owns it now
     }
 
-    auto fail = [&] (const juce::String& why) {
+    auto interruption = [&] {
         writer.reset();
-        partFile.deleteFile();
-        return Result::failure (why);
+        return Result::interruption (outputName + ": interrupted; nothing written");
     };
 
     // Whole blocks per read, so the engine sees the block boundaries a host would.
@@ -193,16 +313,12 @@ FileRenderer::Result FileRenderer::renderTo (AudioInput& audioInput, juce::Audio
     for (juce::int64 position = 0; position < totalSamples; position += framesPerRead)
     {
         if (stopRequested.load())
-        {
-            writer.reset();
-            partFile.deleteFile();
-            return Result::interruption (output.getFullPathName() + ": interrupted; nothing written");
-        }
+            return interruption();
 
         const int length = static_cast<int> (std::min<juce::int64> (framesPerRead, totalSamples - position));
 
         if (! reader.read (&audio, 0, length, position, true, numChannels > 1))
-            return fail (input.getFullPathName() + ": read error at sample " + juce::String (position));
+            return Result::failure (inputName + ": read error at sample " + juce::String (position));
 
         if (wantsPlot)
             inputCopy.copyFrom (0, 0, audio, 0, 0, length);
@@ -226,7 +342,7 @@ FileRenderer::Result FileRenderer::renderTo (AudioInput& audioInput, juce::Audio
         }
 
         if (! writeSamples (*writer, audio, numChannels, length, intScratch))
-            return fail (output.getFullPathName() + ": write error (disk full?)");
+            return Result::failure (outputName + ": write error (disk full?)");
 
         if (progress)
             progress (static_cast<double> (position + length) / static_cast<double> (totalSamples));
@@ -235,21 +351,17 @@ FileRenderer::Result FileRenderer::renderTo (AudioInput& audioInput, juce::Audio
     writer.reset(); // flushes and closes the file
 
     if (stopRequested.load())
-    {
-        partFile.deleteFile();
-        return Result::interruption (output.getFullPathName() + ": interrupted; nothing written");
-    }
+        return interruption();
 
-    if (! partFile.moveFileTo (output))
-    {
-        partFile.deleteFile();
-        return Result::failure (output.getFullPathName() + ": cannot be written");
-    }
+    const auto published = toStandardOutput ? standardStreams::copyToOutput (part->getFile())
+                                            : part->publish (output, options.force);
+    if (published.failed())
+        return Result::failure (outputName + ": " + published.getErrorMessage());
 
     if (wantsPlot)
     {
         const auto plotFile = options.plotFor (input);
-        if (! plot.writePng (plotFile, settings.thresholdDb, input.getFileName() + " through TORRIX"))
+        if (! plot.writePng (plotFile, settings.thresholdDb, inputName + " through TORRIX"))
             return Result::failure (plotFile.getFullPathName() +
                                     ": cannot write the plot (the audio was written)");
     }
@@ -259,8 +371,8 @@ FileRenderer::Result FileRenderer::renderTo (AudioInput& audioInput, juce::Audio
     const double attenuatingShare =
         totalSamples > 0 ? 100.0 * (double) attenuatingSamples / (double) totalSamples : 0.0;
 
-    return Result::success (input.getFileName() + " -> " + output.getFullPathName() + ": " +
-                            juce::String (seconds, 1) + " s of audio in " + juce::String (spent, 2) + " s (" +
+    return Result::success (inputName + " -> " + outputName + ": " + juce::String (seconds, 1) +
+                            " s of audio in " + juce::String (spent, 2) + " s (" +
                             juce::String (juce::roundToInt (spent > 0.0 ? seconds / spent : 0.0)) +
                             "x realtime), attenuating by more than 1 dB " +
                             juce::String (attenuatingShare, 1) + "% of the time");

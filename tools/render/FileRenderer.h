@@ -11,8 +11,9 @@
 
 /** Gates one audio file with its own GateEngine, the plug-in's audio path, fed in
     blocks of the chosen size at the file's sample rate (as a host running the
-    plug-in at that block size), and writes the result in the input's format and
-    bit depth. A failed file leaves no output behind. */
+    plug-in at that block size), and writes the result in the format the output's
+    name or --type asks for, at the input's bit depth where that format has it.
+    A failed file leaves no output behind. */
 class FileRenderer
 {
 public:
@@ -21,7 +22,7 @@ public:
         bool ok = false;
         juce::String message;     // the error, or the summary line
         bool interrupted = false; // stopped on request; nothing left behind
-        juce::String warning;     // the file was not what its header said
+        juce::StringArray notes;  // what was not as expected, and what was done about it
 
         static Result success (const juce::String& summary) { return { true, summary, false, {} }; }
         static Result failure (const juce::String& why) { return { false, why, false, {} }; }
@@ -41,8 +42,21 @@ public:
     Result render (const juce::File& input, const std::function<void (double)>& progress) const;
 
 private:
-    Result renderTo (AudioInput& audio, juce::AudioFormat& format, const juce::File& input,
-                     const juce::File& output, const std::function<void (double)>& progress) const;
+    struct Destination
+    {
+        juce::File file; // standard output when it is RenderOptions::standardOutput()
+        juce::AudioFormat* format = nullptr;
+        int bits = 0;
+        juce::StringPairArray metadata;
+    };
+
+    /** Where and how the output goes; a result with a message when it cannot. */
+    Result chooseDestination (AudioInput& audio, const juce::File& input, const juce::File& source,
+                              const juce::String& name, juce::AudioFormatManager& formats,
+                              Destination& destination) const;
+
+    Result renderTo (AudioInput& audio, const Destination& destination, const juce::File& input,
+                     const std::function<void (double)>& progress) const;
 
     const RenderOptions& options;
     GateEngine::Settings settings;

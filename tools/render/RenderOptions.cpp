@@ -17,14 +17,19 @@ std::optional<double> parseNumber (const juce::String& text)
     const auto value = trimmed.getDoubleValue();
     return std::isfinite (value) ? std::optional<double> (value) : std::nullopt;
 }
+
+bool isFlag (const juce::String& option)
+{
+    return option == "--force" || option == "-q" || option == "--quiet" || option == "-v" ||
+           option == "--verbose";
+}
 } // namespace
 
 const char* RenderOptions::usage()
 {
-    return "usage: torrix-render [--threshold DB] [--attack MS] [--release MS] [--state FILE] [--save-state "
-           "FILE]\n"
-           "                     [--block N] [--plot FILE.png] [--jobs N] [--force] [-o OUT | --out-dir DIR] "
-           "IN...";
+    return "usage: torrix-render [--threshold DB] [--attack MS] [--release MS] [--state FILE]\n"
+           "                     [--save-state FILE] [--block N] [--plot FILE.png] [--jobs N] [--force]\n"
+           "                     [--type TYPE] [--bits N] [-q|-v] [-o OUT | --out-dir DIR] [--] IN...";
 }
 
 const char* RenderOptions::help()
@@ -32,6 +37,8 @@ const char* RenderOptions::help()
     return "Gates audio files with the TORRIX noise gate, as a host running the plug-in would.\n"
            "Reads WAV, AIFF, FLAC and Ogg Vorbis (mono or stereo) and writes the same format and\n"
            "bit depth; NAME.wav becomes NAME-gated.wav beside it unless -o or --out-dir says otherwise.\n"
+           "A single - reads standard input (the format is taken from the stream) or, after -o,\n"
+           "writes standard output: sox in.flac -t wav - | torrix-render -o - - | sox -t wav - out.flac\n"
            "\n"
            "Settings (rounded to 0.1 and held inside the range, as in a host):\n"
            "  --threshold DB      level below which the gate closes, in dB; -80 to -10, default -68\n"
@@ -52,25 +59,71 @@ const char* RenderOptions::help()
            "                      with several inputs each plot gets the input's name appended\n"
            "                      (--plot gate.png)\n"
            "  --jobs N            files gated at once, 1 to 256; default one per core (--jobs 2)\n"
-           "  --force             replace outputs that already exist; default: keep them\n"
-           "  -o OUT              the output file, for one input (-o clean.wav)\n"
+           "  --force             replace outputs that already exist (regular files only);\n"
+           "                      default: keep them\n"
+           "  -o OUT              the output file, for one input; - for standard output\n"
+           "                      (-o clean.wav); a symbolic link is written through to its file\n"
            "  --out-dir DIR       the folder for the outputs, which must exist (--out-dir gated)\n"
+           "  --type TYPE         the output format: wav, aiff, flac or ogg; default: from the\n"
+           "                      output's name, else the input's format (--type flac)\n"
+           "  --bits N            the output's bit depth: 8, 16, 24 or 32 as the format allows;\n"
+           "                      default: the input's, or the nearest the format can write (--bits 24)\n"
+           "  -q, --quiet         print only errors and warnings\n"
+           "  -v, --verbose       also print the settings and each file's formats\n"
            "  -h, --help          this help\n"
            "  --version           the version\n"
+           "  --                  the arguments after it are inputs, even if they start with -\n"
+           "Options take their value as --option VALUE or --option=VALUE. Messages go to standard\n"
+           "error, never to standard output.\n"
            "\n"
-           "Exit status: 0 when every file was gated, 1 when any file failed, 2 for bad options.\n"
+           "Exit status: 0 when every file was gated, 1 when any file failed, 2 for bad options;\n"
+           "130, 143 or 129 when stopped by SIGINT (Ctrl-C), SIGTERM or SIGHUP (finished outputs\n"
+           "are kept, unfinished ones removed).\n"
            "Example: torrix-render --threshold -55 --release 120 --out-dir gated takes/*.wav";
 }
+
+juce::File RenderOptions::standardInput() { return juce::File ("/dev/stdin"); }
+juce::File RenderOptions::standardOutput() { return juce::File ("/dev/stdout"); }
+
+juce::String RenderOptions::typeForExtension (const juce::String& extension)
+{
+    const auto e = extension.trimCharactersAtStart (".").toLowerCase();
+    if (e == "wav" || e == "wave" || e == "bwf")
+        return "wav";
+    if (e == "aif" || e == "aiff" || e == "aifc")
+        return "aiff";
+    if (e == "flac" || e == "ogg")
+        return e;
+    return {};
+}
+
+juce::String RenderOptions::extensionForType (const juce::String& type) { return "." + type; }
 
 RenderOptions RenderOptions::parse (const juce::StringArray& arguments, juce::String& error)
 {
     RenderOptions options;
+    bool optionsEnded = false;
 
     for (int i = 0; i < arguments.size(); ++i)
     {
-        const auto& argument = arguments[i];
+        auto argument = arguments[i];
+
+        // --option=value is --option value.
+        std::optional<juce::String> attachedValue;
+        if (! optionsEnded && argument.startsWith ("--") && argument.containsChar ('='))
+        {
+            attachedValue = argument.fromFirstOccurrenceOf ("=", false, false);
+            argument = argument.upToFirstOccurrenceOf ("=", false, false);
+            if (isFlag (argument))
+            {
+                error = argument + " takes no value";
+                return {};
+            }
+        }
 
         auto nextValue = [&]() -> std::optional<juce::String> {
+            if (attachedValue)
+                return attachedValue;
             if (i + 1 >= arguments.size())
             {
                 error = argument + " needs a value";
@@ -102,7 +155,16 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments, juce::St
             return static_cast<int> (*number);
         };
 
-        if (argument == "--threshold" || argument == "--attack" || argument == "--release")
+        if (optionsEnded || argument == "-" || ! argument.startsWith ("-"))
+        {
+            options.inputs.add (argument == "-" && ! optionsEnded ? standardInput()
+                                                                  : fileFromArgument (argument));
+        }
+        else if (argument == "--")
+        {
+            optionsEnded = true;
+        }
+        else if (argument == "--threshold" || argument == "--attack" || argument == "--release")
         {
             const auto number = numberFor (argument);
             if (! number)
@@ -126,6 +188,30 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments, juce::St
                 return {};
             options.jobs = *number;
         }
+        else if (argument == "--bits")
+        {
+            const auto number = wholeNumberFor (argument, 8, 32);
+            if (! number)
+                return {};
+            if (*number % 8 != 0)
+            {
+                error = "--bits takes 8, 16, 24 or 32";
+                return {};
+            }
+            options.bits = *number;
+        }
+        else if (argument == "--type")
+        {
+            const auto value = nextValue();
+            if (! value)
+                return {};
+            options.type = typeForExtension (*value);
+            if (options.type.isEmpty())
+            {
+                error = "--type takes wav, aiff, flac or ogg, not \"" + *value + "\"";
+                return {};
+            }
+        }
         else if (argument == "--state" || argument == "--save-state" || argument == "--plot" ||
                  argument == "-o" || argument == "--out-dir")
         {
@@ -140,13 +226,21 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments, juce::St
             else if (argument == "--plot")
                 options.plotFile = file;
             else if (argument == "-o")
-                options.outputFile = file;
+                options.outputFile = *value == "-" ? standardOutput() : file;
             else
                 options.outputDirectory = file;
         }
         else if (argument == "--force")
         {
             options.force = true;
+        }
+        else if (argument == "-q" || argument == "--quiet")
+        {
+            options.verbosity = Verbosity::quiet;
+        }
+        else if (argument == "-v" || argument == "--verbose")
+        {
+            options.verbosity = Verbosity::verbose;
         }
         else if (argument == "-h" || argument == "--help")
         {
@@ -158,16 +252,17 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments, juce::St
             error = "version";
             return {};
         }
-        else if (argument.startsWith ("-") && argument != "-")
+        else
         {
             error = "unknown option " + argument;
             return {};
         }
-        else
-        {
-            options.inputs.add (fileFromArgument (argument));
-        }
     }
+
+    const bool readsStandardInput = options.inputs.contains (standardInput());
+    const auto outputType = options.outputFile == juce::File() || options.outputFile == standardOutput()
+                                ? juce::String()
+                                : typeForExtension (options.outputFile.getFileExtension());
 
     if (options.inputs.isEmpty() && options.saveStateFile == juce::File())
         error = "no input files";
@@ -175,8 +270,18 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments, juce::St
         error = "-o and --out-dir cannot be used together";
     else if (options.outputFile != juce::File() && options.inputs.size() > 1)
         error = "-o names one output; use --out-dir for several inputs";
+    else if (readsStandardInput && options.outputFile == juce::File())
+        error = "standard input (-) needs -o: a file, or - for standard output";
     else if (options.outputDirectory != juce::File() && ! options.outputDirectory.isDirectory())
         error = "--out-dir " + options.outputDirectory.getFullPathName() + " is not a folder";
+    else if (options.outputFile != juce::File() && options.outputFile != standardOutput() &&
+             outputType.isEmpty() && options.type.isEmpty())
+        error = "-o " + options.outputFile.getFileName() +
+                ": cannot tell the format from its name; name it .wav, .aiff, .flac or .ogg, or choose "
+                "one with --type";
+    else if (outputType.isNotEmpty() && options.type.isNotEmpty() && outputType != options.type)
+        error = "-o " + options.outputFile.getFileName() + " names a " + outputType + " file but --type is " +
+                options.type;
     else
         error = options.clashingOutputs();
 
@@ -208,7 +313,8 @@ juce::File RenderOptions::outputFor (const juce::File& input) const
     if (outputFile != juce::File())
         return outputFile;
 
-    const auto name = input.getFileNameWithoutExtension() + "-gated" + input.getFileExtension();
+    const auto extension = type.isNotEmpty() ? extensionForType (type) : input.getFileExtension();
+    const auto name = input.getFileNameWithoutExtension() + "-gated" + extension;
 
     if (outputDirectory != juce::File())
         return outputDirectory.getChildFile (name);

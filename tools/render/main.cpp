@@ -1,18 +1,24 @@
 // torrix-render: gates audio files with the TORRIX processor, as a host would
 // with the same settings and block size.
 #include "FileRenderer.h"
+#include "PartFile.h"
 #include "PluginProcessor.h"
+#include "ProgressLine.h"
 #include "RenderOptions.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
-#include <mutex>
 #include <unistd.h>
 
 namespace
 {
+// How long workers get to notice a stop between blocks before the process exits
+// without them (one may be blocked reading a pipe).
+constexpr int stopGraceMs = 400;
+
 // Set by the signal handler, read by the gating loops: all a handler may safely do.
 std::atomic<bool> stopRequested { false };
 volatile std::sig_atomic_t stopSignal = 0;
@@ -35,6 +41,9 @@ void stopCleanlyOnSignals()
         sigemptyset (&action.sa_mask);
         sigaction (signalNumber, &action, nullptr);
     }
+
+    // A closed standard output is an error to report, not a reason to die silently.
+    std::signal (SIGPIPE, SIG_IGN);
 }
 
 const char* signalName (int signalNumber)
@@ -95,15 +104,6 @@ bool applyParameters (TORRIXAudioProcessor& processor, const RenderOptions& opti
     return true;
 }
 
-/** A one-line progress bar on stderr, for a terminal. */
-void showProgress (const juce::String& name, double fraction)
-{
-    constexpr int width = 30;
-    const int filled = juce::roundToInt (fraction * width);
-    std::cerr << "\r" << name << " [" << std::string ((size_t) filled, '#')
-              << std::string ((size_t) (width - filled), '.') << "] " << juce::roundToInt (fraction * 100.0)
-              << "%" << std::flush;
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -159,53 +159,61 @@ int main (int argc, char** argv)
     stopCleanlyOnSignals();
     const FileRenderer renderer (options, gateSettings, stopRequested);
     const int jobs = options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus();
-    const bool showBars = isatty (STDERR_FILENO) && (jobs == 1 || options.inputs.size() == 1);
+    const bool quiet = options.verbosity == RenderOptions::Verbosity::quiet;
 
-    std::mutex outputLock;
+    juce::StringArray names;
+    for (const auto& input : options.inputs)
+        names.add (input == RenderOptions::standardInput() ? juce::String ("standard input")
+                                                           : input.getFileName());
+    ProgressLine progressLine (names, ! quiet && isatty (STDERR_FILENO));
+
+    if (options.verbosity == RenderOptions::Verbosity::verbose)
+        progressLine.print ("torrix-render: threshold " + juce::String (gateSettings.thresholdDb, 1) +
+                            " dB, attack " + juce::String (gateSettings.attackMs, 1) + " ms, release " +
+                            juce::String (gateSettings.releaseMs, 1) + " ms, blocks of " +
+                            juce::String (options.blockSize) + " samples");
+
     std::atomic<int> failures { 0 };
     juce::ThreadPool pool (std::max (1, std::min (jobs, options.inputs.size())));
 
-    for (const auto& input : options.inputs)
+    for (int index = 0; index < options.inputs.size(); ++index)
     {
-        pool.addJob ([&, input] {
+        pool.addJob ([&, index] {
             if (stopRequested.load())
                 return;
 
-            double lastShown = -1.0;
-            auto progress = [&] (double fraction) {
-                if (! showBars || fraction - lastShown < 0.01)
-                    return;
-                lastShown = fraction;
-                const std::lock_guard<std::mutex> lock (outputLock);
-                showProgress (input.getFileName(), fraction);
-            };
+            const auto result = renderer.render (
+                options.inputs[index], [&] (double fraction) { progressLine.update (index, fraction); });
 
-            const auto result = renderer.render (input, progress);
-
-            const std::lock_guard<std::mutex> lock (outputLock);
-            if (showBars && lastShown >= 0.0)
-                std::cerr << "\r" << std::string (70, ' ') << "\r";
-            if (result.warning.isNotEmpty())
-                complain (result.warning);
-            if (result.ok)
-                std::cerr << result.message << std::endl;
-            else if (! result.interrupted)
+            for (const auto& note : result.notes)
+                progressLine.print ("torrix-render: " + note);
+            if (result.ok && ! quiet)
+                progressLine.print (result.message);
+            else if (! result.ok && ! result.interrupted)
             {
-                complain (result.message);
+                progressLine.print ("torrix-render: " + result.message);
                 ++failures;
             }
+            progressLine.finish (index);
         });
     }
 
-    while (pool.getNumJobs() > 0)
+    while (pool.getNumJobs() > 0 && ! stopRequested.load())
         juce::Thread::sleep (5);
 
     if (stopRequested.load())
     {
+        for (int waited = 0; waited < stopGraceMs && pool.getNumJobs() > 0; waited += 5)
+            juce::Thread::sleep (5);
+
+        // Workers still running are abandoned: their part files go, the process ends now.
+        PartFile::removeAllUnpublished();
+        progressLine.close();
         complain (juce::String ("interrupted by ") + signalName (stopSignal) +
                   "; finished outputs kept, unfinished ones removed");
-        return 128 + stopSignal;
+        std::_Exit (128 + stopSignal);
     }
 
+    progressLine.close();
     return failures > 0 ? 1 : 0;
 }

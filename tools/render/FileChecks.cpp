@@ -1,0 +1,88 @@
+#include "FileChecks.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+const char* kindOf (mode_t mode)
+{
+    if (S_ISDIR (mode))
+        return "a directory";
+    if (S_ISFIFO (mode))
+        return "a FIFO";
+    if (S_ISCHR (mode) || S_ISBLK (mode))
+        return "a device";
+    if (S_ISSOCK (mode))
+        return "a socket";
+    return "not a regular file";
+}
+} // namespace
+
+namespace fileChecks
+{
+juce::String whyUnreadable (const juce::File& input)
+{
+    const auto path = input.getFullPathName();
+    struct stat status
+    {};
+    if (::stat (path.toRawUTF8(), &status) != 0)
+        return errno == ENOENT
+                   ? juce::String ("no such file")
+                   : "cannot be read (" + juce::String (std::strerror (errno)).toLowerCase() + ")";
+
+    if (S_ISDIR (status.st_mode))
+        return "is a directory";
+
+    if (! S_ISREG (status.st_mode))
+        return juce::String ("cannot be read: it is ") + kindOf (status.st_mode) +
+               ", not a regular file (pipe a stream to standard input with -)";
+
+    if (::access (path.toRawUTF8(), R_OK) != 0)
+        return "cannot be read (permission denied)";
+
+    return {};
+}
+
+juce::String resolveOutput (juce::File& output)
+{
+    const auto path = output.getFullPathName();
+    struct stat status
+    {};
+    if (::lstat (path.toRawUTF8(), &status) != 0)
+        return {}; // a new file; its folder is checked when the part file is made
+
+    if (S_ISLNK (status.st_mode))
+    {
+        char target[PATH_MAX] = {};
+        if (::realpath (path.toRawUTF8(), target) == nullptr)
+            return "is a symbolic link to nothing that exists; not written";
+        if (::stat (target, &status) != 0 || ! S_ISREG (status.st_mode))
+            return juce::String ("is a symbolic link to ") + kindOf (status.st_mode) +
+                   "; only regular files are written (use -o - for standard output)";
+        output = juce::File (juce::String::fromUTF8 (target));
+        return {};
+    }
+
+    if (! S_ISREG (status.st_mode))
+        return juce::String ("is ") + kindOf (status.st_mode) + "; only regular files are written" +
+               (S_ISCHR (status.st_mode) ? " (use -o - for standard output)" : "");
+
+    return {};
+}
+
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    struct stat first
+    {
+    }, second {};
+    if (::stat (a.getFullPathName().toRawUTF8(), &first) != 0 ||
+        ::stat (b.getFullPathName().toRawUTF8(), &second) != 0)
+        return a == b;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+} // namespace fileChecks
