@@ -144,6 +144,7 @@ FileRenderer::Result FileRenderer::render (const juce::File& input,
     if (fromStandardInput)
     {
         juce::String error;
+        PartFile::removeStale (temporaryFile ("torrix-render-stdin")); // what killed runs left there
         spool = PartFile::create (temporaryFile ("torrix-render-stdin"), error);
         if (spool == nullptr)
             return Result::failure (name + ": " + error);
@@ -274,6 +275,8 @@ FileRenderer::Result FileRenderer::renderTo (AudioInput& audioInput, const Desti
 
     // Standard output, too, is written whole to a file first: writers seek back to their headers.
     juce::String error;
+    if (toStandardOutput)
+        PartFile::removeStale (temporaryFile ("torrix-render-stdout"));
     const auto part =
         PartFile::create (toStandardOutput ? temporaryFile ("torrix-render-stdout") : output, error);
     if (part == nullptr)
