@@ -721,14 +721,6 @@ PanelControl* TORRIXAudioProcessorEditor::controlAt (juce::Point<float> position
 
 void TORRIXAudioProcessorEditor::showMenuFor (PanelControl& control, juce::Point<int> position)
 {
-    // The host's own menu for the parameter where it offers one (VST3), else ours.
-    if (auto* host = getHostContext())
-        if (auto menu = host->getContextMenuForParameter (&control.getParameter()))
-        {
-            menu->showNativeMenu (position);
-            return;
-        }
-
     createMenuFor (control).showMenuAsync (
         juce::PopupMenu::Options().withTargetComponent (&control).withTargetScreenArea (
             juce::Rectangle<int> (1, 1).withPosition (localPointToGlobal (position))));
@@ -746,6 +738,21 @@ juce::PopupMenu TORRIXAudioProcessorEditor::createMenuFor (PanelControl& control
         if (editor != nullptr)
             editor->askForValue (control);
     });
+
+    // The host's items for the parameter (automation and the like) below ours. Some
+    // hosts answer with a menu that has no items: ours must still be reachable.
+    if (auto* host = getHostContext())
+        if (const auto hostMenu = host->getContextMenuForParameter (&control.getParameter()))
+        {
+            const auto hostItems = hostMenu->getEquivalentPopupMenu();
+            if (hostItems.getNumItems() > 0)
+            {
+                menu.addSeparator();
+                for (juce::PopupMenu::MenuItemIterator item (hostItems); item.next();)
+                    menu.addItem (item.getItem());
+            }
+        }
+
     return menu;
 }
 

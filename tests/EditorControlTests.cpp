@@ -215,6 +215,91 @@ TEST_F (ControlsFixture, TabVisitsThresholdAttackRelease)
     EXPECT_TRUE (tabbed);
 }
 
+/** A host that offers a menu for each parameter, with the given item texts (none:
+    an empty menu, as some VST3 hosts give), or no menu at all. */
+struct MenuHost : juce::AudioProcessorEditorHostContext
+{
+    struct Menu : juce::HostProvidedContextMenu
+    {
+        juce::PopupMenu getEquivalentPopupMenu() const override
+        {
+            juce::PopupMenu menu;
+            for (const auto& text : items)
+                menu.addItem (text, [this, text] { host.chosen.add (text); });
+            return menu;
+        }
+        void showNativeMenu (juce::Point<int>) const override { host.chosen.add ("native"); }
+
+        Menu (juce::StringArray i, const MenuHost& h)
+            : items (std::move (i))
+            , host (h)
+        {}
+
+        juce::StringArray items;
+        const MenuHost& host;
+    };
+
+    std::unique_ptr<juce::HostProvidedContextMenu>
+    getContextMenuForParameter (const juce::AudioProcessorParameter*) const override
+    {
+        if (! offersMenus)
+            return {};
+        return std::make_unique<Menu> (items, *this);
+    }
+
+    bool offersMenus = true;
+    juce::StringArray items;
+    mutable juce::StringArray chosen;
+};
+
+TEST_F (ControlsFixture, OurMenuItemsAreAlwaysThereAndTheHostsFollowThem)
+{
+    const juce::String enterValue = juce::String::fromUTF8 ("Enter value\xe2\x80\xa6");
+    struct Case
+    {
+        const char* host;
+        bool offersMenus;
+        juce::StringArray hostItems;
+        juce::StringArray expected; // item texts, "-" for a separator
+    };
+
+    const Case cases[] = {
+        { "no host context", false, {}, { "Reset to default", enterValue } },
+        { "an empty host menu", true, {}, { "Reset to default", enterValue } },
+        { "a host menu with items",
+          true,
+          { "Show automation", "Learn MIDI" },
+          { "Reset to default", enterValue, "-", "Show automation", "Learn MIDI" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        MenuHost host;
+        host.offersMenus = c.offersMenus;
+        host.items = c.hostItems;
+        editor.setHostContext (juce::String (c.host) == "no host context" ? nullptr : &host);
+
+        for (const auto* id : { params::threshold.id, params::release.id })
+        {
+            auto menu = Access::menuFor (editor, id);
+            juce::StringArray texts;
+            for (juce::PopupMenu::MenuItemIterator item (menu); item.next();)
+            {
+                texts.add (item.getItem().isSeparator ? juce::String ("-") : item.getItem().text);
+                if (item.getItem().text == "Show automation")
+                    item.getItem().action();
+            }
+            EXPECT_EQ (texts, c.expected) << c.host << ", " << id;
+        }
+        EXPECT_EQ (host.chosen,
+                   juce::StringArray (c.hostItems.isEmpty()
+                                          ? juce::StringArray()
+                                          : juce::StringArray ("Show automation", "Show automation")))
+            << c.host << ": the host's items do what the host says";
+    }
+    editor.setHostContext (nullptr);
+}
+
 TEST_F (ControlsFixture, TheMenuResetsOrTakesATypedValue)
 {
     auto menu = Access::menuFor (editor, params::attack.id);
