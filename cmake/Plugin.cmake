@@ -8,6 +8,8 @@ endif()
 juce_add_plugin(TORRIX
     PRODUCT_NAME                "${TORRIX_PRODUCT_NAME}"
     COMPANY_NAME                "${TORRIX_COMPANY_NAME}"
+    COMPANY_WEBSITE             "${TORRIX_COMPANY_WEBSITE}"
+    COMPANY_EMAIL               "${TORRIX_COMPANY_EMAIL}"
     BUNDLE_ID                   "${TORRIX_BUNDLE_ID}"
     PLUGIN_MANUFACTURER_CODE    "${TORRIX_MANUFACTURER_CODE}"
     PLUGIN_CODE                 "${TORRIX_PLUGIN_CODE}"
@@ -107,3 +109,11 @@ torrix_export_only(TORRIX_LV2 lv2_descriptor lv2ui_descriptor)
 # instead of the framework's crash when there is no display to open a window on.
 target_sources(TORRIX_Standalone PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/Source/platform/StandaloneMain.cpp")
 target_compile_definitions(TORRIX_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
+
+# The framework writes the LV2 bundle's Turtle after the link; this step, run after
+# it, adds what it leaves out: the licence, and the maker's e-mail as a mailto: URI.
+add_custom_command(TARGET TORRIX_LV2 POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" "-DTTL=$<TARGET_FILE_DIR:TORRIX_LV2>/dsp.ttl" "-DURI=${TORRIX_LV2_URI}"
+            "-DLICENSE=${TORRIX_LICENSE_URI}" "-DEMAIL=${TORRIX_COMPANY_EMAIL}"
+            -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/Lv2Metadata.cmake"
+    VERBATIM)

@@ -26,8 +26,20 @@ check_parameter() {
     grep -q "lv2:minimum $minimum ;" <<< "$block" || fail "$id minimum"
     grep -q "lv2:maximum $maximum \." <<< "$block" || fail "$id maximum"
 }
+# The maker and the licence, as a Turtle parser reads them (not as text).
+license="${3:-}"
+homepage="${4:-}"
+email="${5:-}"
+if [ -n "$license" ]; then
+    triples="$(sordi "file://$ttl")" || fail "sordi cannot parse dsp.ttl"
+    grep -qF "<$uri> <http://usefulinc.com/ns/doap#license> <$license> ." <<< "$triples" ||
+        fail "no doap:license <$license>"
+    grep -qF "Author Email:      mailto:$email" <<< "$info" || fail "lv2info: author e-mail is not mailto:$email"
+    grep -qF "Author Homepage:   $homepage" <<< "$info" || fail "lv2info: author homepage is not $homepage"
+fi
+
 check_parameter threshold Threshold -68 -80 -10
 check_parameter attack Attack 26 0.1 50
 check_parameter release Release 200 5 500
 
-echo "LV2 bundle OK: $uri, 2 in / 2 out, 3 parameters"
+echo "LV2 bundle OK: $uri, 2 in / 2 out, 3 parameters, maker and licence"
