@@ -742,14 +742,20 @@ juce::PopupMenu TORRIXAudioProcessorEditor::createMenuFor (PanelControl& control
     // The host's items for the parameter (automation and the like) below ours. Some
     // hosts answer with a menu that has no items: ours must still be reachable.
     if (auto* host = getHostContext())
-        if (const auto hostMenu = host->getContextMenuForParameter (&control.getParameter()))
+        if (std::shared_ptr<juce::HostProvidedContextMenu> hostMenu =
+                host->getContextMenuForParameter (&control.getParameter()))
         {
             const auto hostItems = hostMenu->getEquivalentPopupMenu();
             if (hostItems.getNumItems() > 0)
-            {
                 menu.addSeparator();
-                for (juce::PopupMenu::MenuItemIterator item (hostItems); item.next();)
-                    menu.addItem (item.getItem());
+
+            for (juce::PopupMenu::MenuItemIterator item (hostItems); item.next();)
+            {
+                // The host's menu lives as long as its items may still be chosen.
+                auto copy = item.getItem();
+                if (copy.action != nullptr)
+                    copy.action = [hostMenu, action = copy.action] { action(); };
+                menu.addItem (std::move (copy));
             }
         }
 

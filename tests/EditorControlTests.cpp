@@ -225,7 +225,7 @@ struct MenuHost : juce::AudioProcessorEditorHostContext
         {
             juce::PopupMenu menu;
             for (const auto& text : items)
-                menu.addItem (text, [this, text] { host.chosen.add (text); });
+                menu.addItem (text, [&chosen = host.chosen, text] { chosen.add (text); });
             return menu;
         }
         void showNativeMenu (juce::Point<int>) const override { host.chosen.add ("native"); }

@@ -59,10 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
         if (uncompressed)
         {
-            juce::MemoryInputStream stream (data, size, false);
+            juce::MemoryInputStream bytes (data, size, false);
             juce::StringArray notes;
             const auto metadata =
-                metadataBounds::bound (reader.metadataValues, metadataBounds::listCapacities (stream), notes);
+                metadataBounds::bound (reader.metadataValues, metadataBounds::listCapacities (bytes), notes);
             auto stream = std::make_unique<juce::MemoryOutputStream>();
             std::unique_ptr<juce::AudioFormatWriter> writer (
                 format.createWriterFor (stream.get(), 48000.0, reader.numChannels, 16, metadata, 0));
