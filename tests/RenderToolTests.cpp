@@ -305,10 +305,11 @@ TEST_F (RenderTool, HelpDescribesEveryOptionAndVersionSaysWhichBuild)
     const auto help = run ({ "--help" });
     EXPECT_EQ (help.exitCode, 0);
     for (const auto* option :
-         { "--threshold DB", "--attack MS", "--release MS", "--state FILE", "--save-state FILE", "--block N",
-           "--plot FILE.png", "--jobs N", "--force", "-o OUT", "--out-dir DIR", "--type TYPE", "--bits N",
-           "-q, --quiet", "-v, --verbose", "-h, --help", "--version", "default -68", "default 26", "default 200",
-           "default 512", "130, 143 or 129" })
+         { "--threshold DB", "--attack MS",     "--release MS", "--state FILE", "--save-state FILE",
+           "--block N",      "--plot FILE.png", "--jobs N",     "--force",      "-o OUT",
+           "--out-dir DIR",  "--type TYPE",     "--bits N",     "-q, --quiet",  "-v, --verbose",
+           "-h, --help",     "--version",       "default -68",  "default 26",   "default 200",
+           "default 512",    "130, 143 or 129" })
         EXPECT_TRUE (help.output.contains (option)) << option;
 
     const auto version = run ({ "--version" });
