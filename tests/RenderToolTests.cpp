@@ -520,6 +520,24 @@ TEST_F (RenderTool, MetadataIsKeptOnlyAsFarAsTheFileHoldsIt)
     }
 }
 
+TEST_F (RenderTool, AMetadataChunkThatClaimsMoreThanTheFileHoldsEndsWithTheFile)
+{
+    // The framework's reader walks a label list to the end its chunk claims, and
+    // would wait there for ever.
+    juce::StringPairArray labels;
+    labels.set ("NumCueLabels", "1");
+    labels.set ("CueLabel0Identifier", "1");
+    labels.set ("CueLabel0Text", "intro");
+    juce::WavAudioFormat wav;
+    write (wav, "labels.wav", burstsOverNoiseFloor (2400, 48000.0), 16, labels);
+    const auto in = file ("labels.wav");
+    patchNumber (in, offsetOf (in, "LIST") + 4, 0x7ffffff0, false);
+
+    const auto result = run ({ path ("labels.wav") });
+    EXPECT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_EQ (readWav ("labels-gated.wav").getNumSamples(), 2400);
+}
+
 TEST_F (RenderTool, OptionsAsUnixAudioToolsTakeThem)
 {
     writeWav ("in.wav", burstsOverNoiseFloor (9600, 48000.0));

@@ -1,5 +1,7 @@
 #include "AudioInput.h"
 
+#include "ChunkClampingStream.h"
+
 #if TORRIX_SYSTEM_FLAC
 #include <FLAC/stream_decoder.h>
 #endif
@@ -125,7 +127,8 @@ std::unique_ptr<AudioInput> AudioInput::open (const StreamSource& source, juce::
         return {};
     }
 
-    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        format.createReaderFor (new ChunkClampingStream (std::move (stream)), true));
 
     if (reader == nullptr)
         error = "unreadable or not a supported audio format";
@@ -197,7 +200,7 @@ bool AudioInput::visitChunks (juce::InputStream& stream, const ChunkVisitor& vis
         if (! stream.setPosition (position) || stream.read (id, 4) != 4)
             break;
 
-        const auto size = static_cast<juce::int64> (
+        auto size = static_cast<juce::int64> (
             static_cast<juce::uint32> (wav ? stream.readInt() : stream.readIntBigEndian()));
 
         if (! visit (id, position + 8, size))

@@ -42,14 +42,15 @@ public:
         chunks cannot be followed to it. */
     static juce::int64 findAudioDataStart (juce::InputStream& stream);
 
-    /** Calls `visit` with each chunk of a WAV or AIFF stream (its id, where its data
-        starts and the size it claims) until it returns false; false when the stream
-        is neither. The visitor may move the stream. */
     /** Why a WAV stream that no reader opens cannot be read, when its encoding is
         one recorders and sox make (mu-law, A-law, 64-bit float), else empty. */
     static juce::String describeUnreadableEncoding (juce::InputStream& stream);
 
-    using ChunkVisitor = std::function<bool (const char* id, juce::int64 dataStart, juce::int64 size)>;
+    /** Calls `visit` with each chunk of a WAV or AIFF stream (its id, where its data
+        starts and the size it claims) until it returns false; false when the stream
+        is neither. The visitor may move the stream, and may shorten `size` to have
+        the walk go on from there. */
+    using ChunkVisitor = std::function<bool (const char* id, juce::int64 dataStart, juce::int64& size)>;
     static bool visitChunks (juce::InputStream& stream, const ChunkVisitor& visit);
 
 private:
