@@ -16,9 +16,24 @@ if(DEFINED JUCE_VERSION AND JUCE_VERSION VERSION_LESS 7.0)
 endif()
 message(STATUS "JUCE ${JUCE_VERSION}")
 
-# Debian's JUCE links the image and audio codecs from the system instead of bundling them.
+# Debian's JUCE links the image and audio codecs from the system instead of bundling
+# them: TORRIXSystemCodecs carries them for every target that compiles JUCE.
 if(TORRIX_SYSTEM_JUCE AND UNIX AND NOT APPLE)
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(TORRIX_SYSTEM_CODECS REQUIRED IMPORTED_TARGET
                       flac vorbis vorbisfile vorbisenc ogg libpng libjpeg zlib)
+    add_library(TORRIXSystemCodecs INTERFACE)
+    target_link_libraries(TORRIXSystemCodecs INTERFACE PkgConfig::TORRIX_SYSTEM_CODECS)
+elseif(TORRIX_SYSTEM_JUCE AND WIN32)
+    # Cross-built for MinGW, static, by scripts/build-windows-deps.sh.
+    add_library(TORRIXSystemCodecs INTERFACE)
+    target_include_directories(TORRIXSystemCodecs INTERFACE "$ENV{TORRIX_WINDOWS_DEPS}/include")
+    target_compile_definitions(TORRIXSystemCodecs INTERFACE FLAC__NO_DLL)
+    # In link order: each library before the ones it uses.
+    foreach(library vorbisenc vorbisfile vorbis ogg FLAC png16 jpeg z)
+        find_library(TORRIX_WINDOWS_${library} NAMES ${library} REQUIRED)
+        target_link_libraries(TORRIXSystemCodecs INTERFACE "${TORRIX_WINDOWS_${library}}")
+    endforeach()
+    # libFLAC is built with a stack protector, whose runtime comes with the compiler.
+    target_link_libraries(TORRIXSystemCodecs INTERFACE ssp)
 endif()

@@ -64,7 +64,9 @@ target_compile_definitions(TORRIX PUBLIC
     # loaded when the device type is used, so nothing is linked for it.
     JUCE_JACK=1
     # Debian's JUCE ignores the LV2URI argument unless the define is set by hand.
-    JucePlugin_LV2URI="${TORRIX_LV2_URI}")
+    JucePlugin_LV2URI="${TORRIX_LV2_URI}"
+    # Windows: no Windows Media codecs (and nothing of theirs for MinGW to link).
+    JUCE_USE_WINDOWS_MEDIA_FORMAT=0)
 
 target_link_libraries(TORRIX
     PRIVATE
@@ -74,8 +76,8 @@ target_link_libraries(TORRIX
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
-if(TARGET PkgConfig::TORRIX_SYSTEM_CODECS)
-    target_link_libraries(TORRIX PUBLIC PkgConfig::TORRIX_SYSTEM_CODECS)
+if(TARGET TORRIXSystemCodecs)
+    target_link_libraries(TORRIX PUBLIC TORRIXSystemCodecs)
 endif()
 
 # JUCE's own sources are a dependency: keep their warnings out of our build log.

@@ -1,5 +1,57 @@
 #include "FileChecks.h"
 
+#if JUCE_WINDOWS
+namespace
+{
+/** CON, NUL, COM1 and the like name devices in every folder. */
+bool namesADevice (const juce::File& file)
+{
+    const auto name = file.getFileNameWithoutExtension().toUpperCase();
+    for (const auto* device : { "CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$" })
+        if (name == device)
+            return true;
+    return (name.startsWith ("COM") || name.startsWith ("LPT")) && name.length() == 4 &&
+           juce::CharacterFunctions::isDigit (name[3]);
+}
+} // namespace
+
+namespace fileChecks
+{
+juce::String whyUnreadable (const juce::File& input)
+{
+    if (namesADevice (input))
+        return "cannot be read: it is a device, not a regular file (pipe a stream to standard input with -)";
+    if (input.isDirectory())
+        return "is a directory";
+    if (! input.existsAsFile())
+        return "no such file";
+    if (! input.hasReadAccess())
+        return "cannot be read (permission denied)";
+    return {};
+}
+
+juce::String resolveOutput (juce::File& output)
+{
+    if (namesADevice (output))
+        return "is a device; only regular files are written (use -o - for standard output)";
+    if (output.isSymbolicLink())
+    {
+        const auto target = output.getLinkedTarget();
+        if (target.isDirectory())
+            return "is a symbolic link to a directory; only regular files are written";
+        output = target;
+    }
+    if (output.isDirectory())
+        return "is a directory";
+    return {};
+}
+
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    return a.getLinkedTarget() == b.getLinkedTarget();
+}
+} // namespace fileChecks
+#else
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -86,3 +138,4 @@ bool isSameFile (const juce::File& a, const juce::File& b)
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 } // namespace fileChecks
+#endif

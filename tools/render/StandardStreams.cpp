@@ -1,32 +1,97 @@
 #include "StandardStreams.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#if JUCE_WINDOWS
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace
 {
 constexpr size_t copyBytes = 1 << 16;
 
 juce::String describeErrno() { return juce::String (std::strerror (errno)).toLowerCase(); }
+
+#if JUCE_WINDOWS
+// Audio is bytes: no newline translation on the standard streams.
+long long readInput (char* buffer, size_t bytes)
+{
+    _setmode (_fileno (stdin), _O_BINARY);
+    return _read (_fileno (stdin), buffer, (unsigned int) bytes);
+}
+
+long long writeOutput (const char* buffer, size_t bytes)
+{
+    _setmode (_fileno (stdout), _O_BINARY);
+    return _write (_fileno (stdout), buffer, (unsigned int) bytes);
+}
+
+/** The spool, opened so that it can be deleted while a worker still holds it
+    (one blocked reading a pipe, when a stop ends the process). */
+std::unique_ptr<juce::OutputStream> openSpool (const juce::File& file)
+{
+    struct HandleStream : juce::OutputStream
+    {
+        explicit HandleStream (HANDLE h)
+            : handle (h)
+        {}
+        ~HandleStream() override { CloseHandle (handle); }
+        void flush() override {}
+        bool setPosition (juce::int64) override { return false; }
+        juce::int64 getPosition() override { return position; }
+        bool write (const void* data, size_t bytes) override
+        {
+            DWORD written = 0;
+            const bool ok = WriteFile (handle, data, (DWORD) bytes, &written, nullptr) && written == bytes;
+            position += written;
+            return ok;
+        }
+
+        HANDLE handle;
+        juce::int64 position = 0;
+    };
+
+    const auto handle = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     CREATE_ALWAYS, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return {};
+    return std::make_unique<HandleStream> (handle);
+}
+#else
+long long readInput (char* buffer, size_t bytes) { return ::read (STDIN_FILENO, buffer, bytes); }
+long long writeOutput (const char* buffer, size_t bytes) { return ::write (STDOUT_FILENO, buffer, bytes); }
+
+std::unique_ptr<juce::OutputStream> openSpool (const juce::File& file)
+{
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    return stream->openedOk() ? std::move (stream) : nullptr;
+}
+#endif
 } // namespace
 
 namespace standardStreams
 {
 juce::Result spoolInput (const juce::File& file, const std::atomic<bool>& stop)
 {
-    juce::FileOutputStream out (file);
-    if (! out.openedOk())
+    const auto out = openSpool (file);
+    if (out == nullptr)
         return juce::Result::fail ("cannot keep standard input in " + file.getFullPathName());
 
     juce::HeapBlock<char> buffer (copyBytes);
     while (! stop.load())
     {
-        const auto got = ::read (STDIN_FILENO, buffer.get(), copyBytes);
+        const auto got = readInput (buffer.get(), copyBytes);
         if (got == 0)
         {
-            out.flush();
-            return out.getStatus();
+            out->flush();
+            return juce::Result::ok();
         }
         if (got < 0)
         {
@@ -34,7 +99,7 @@ juce::Result spoolInput (const juce::File& file, const std::atomic<bool>& stop)
                 continue;
             return juce::Result::fail ("cannot be read (" + describeErrno() + ")");
         }
-        if (! out.write (buffer.get(), (size_t) got))
+        if (! out->write (buffer.get(), (size_t) got))
             return juce::Result::fail ("cannot keep standard input in " + file.getFullPathName() +
                                        " (disk full?)");
     }
@@ -51,7 +116,7 @@ juce::Result copyToOutput (const juce::File& file)
     for (int got; (got = in.read (buffer.get(), (int) copyBytes)) > 0;)
         for (int sent = 0; sent < got;)
         {
-            const auto wrote = ::write (STDOUT_FILENO, buffer.get() + sent, (size_t) (got - sent));
+            const auto wrote = writeOutput (buffer.get() + sent, (size_t) (got - sent));
             if (wrote < 0 && errno == EINTR)
                 continue;
             if (wrote <= 0)

@@ -1,5 +1,6 @@
 // torrix-render: gates audio files with the TORRIX processor, as a host would
 // with the same settings and block size.
+#include "Console.h"
 #include "FileRenderer.h"
 #include "PartFile.h"
 #include "PluginProcessor.h"
@@ -8,48 +9,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <csignal>
-#include <cstdlib>
 #include <iostream>
-#include <unistd.h>
 
 namespace
 {
 // How long workers get to notice a stop between blocks before the process exits
 // without them (one may be blocked reading a pipe).
 constexpr int stopGraceMs = 400;
-
-// Set by the signal handler, read by the gating loops: all a handler may safely do.
-std::atomic<bool> stopRequested { false };
-volatile std::sig_atomic_t stopSignal = 0;
-
-extern "C" void requestStop (int signalNumber)
-{
-    stopSignal = signalNumber;
-    stopRequested.store (true);
-}
-
-/** Ctrl-C, a kill or a closed terminal stop the batch cleanly: the files in
-    progress are abandoned and their part files removed. */
-void stopCleanlyOnSignals()
-{
-    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP })
-    {
-        struct sigaction action
-        {};
-        action.sa_handler = requestStop;
-        sigemptyset (&action.sa_mask);
-        sigaction (signalNumber, &action, nullptr);
-    }
-
-    // A closed standard output is an error to report, not a reason to die silently.
-    std::signal (SIGPIPE, SIG_IGN);
-}
-
-const char* signalName (int signalNumber)
-{
-    return signalNumber == SIGINT ? "SIGINT" : (signalNumber == SIGTERM ? "SIGTERM" : "SIGHUP");
-}
 
 void complain (const juce::String& message) { std::cerr << "torrix-render: " << message << std::endl; }
 
@@ -108,9 +74,7 @@ bool applyParameters (TORRIXAudioProcessor& processor, const RenderOptions& opti
 
 int main (int argc, char** argv)
 {
-    juce::StringArray arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
+    const auto arguments = console::arguments (argc, argv);
 
     juce::String error;
     const auto options = RenderOptions::parse (arguments, error);
@@ -156,7 +120,8 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    stopCleanlyOnSignals();
+    console::stopOnSignals();
+    const auto& stopRequested = console::stopRequested();
     const FileRenderer renderer (options, gateSettings, stopRequested);
     const int jobs = options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus();
     const bool quiet = options.verbosity == RenderOptions::Verbosity::quiet;
@@ -165,7 +130,7 @@ int main (int argc, char** argv)
     for (const auto& input : options.inputs)
         names.add (input == RenderOptions::standardInput() ? juce::String ("standard input")
                                                            : input.getFileName());
-    ProgressLine progressLine (names, ! quiet && isatty (STDERR_FILENO));
+    ProgressLine progressLine (names, ! quiet && console::errorsGoToTerminal());
 
     if (options.verbosity == RenderOptions::Verbosity::verbose)
         progressLine.print ("torrix-render: threshold " + juce::String (gateSettings.thresholdDb, 1) +
@@ -209,9 +174,9 @@ int main (int argc, char** argv)
         // Workers still running are abandoned: their part files go, the process ends now.
         PartFile::removeAllUnpublished();
         progressLine.close();
-        complain (juce::String ("interrupted by ") + signalName (stopSignal) +
+        complain (juce::String ("interrupted by ") + console::stopSignalName() +
                   "; finished outputs kept, unfinished ones removed");
-        std::_Exit (128 + stopSignal);
+        console::exitNow (console::stopExitCode());
     }
 
     progressLine.close();

@@ -1,0 +1,114 @@
+#include "Console.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#if JUCE_WINDOWS
+#include <io.h>
+#include <windows.h>
+
+#include <shellapi.h> // after windows.h, which it needs
+#else
+#include <unistd.h>
+#endif
+
+namespace
+{
+// The Linux numbers, on every platform: exit codes are 128 plus these.
+constexpr int hangUp = 1, interrupt = 2, terminate = 15;
+
+// Set by the handler, read by the gating loops: all a handler may safely do.
+std::atomic<bool> stopFlag { false };
+std::atomic<int> stopSignal { 0 };
+
+void requestStop (int linuxSignal)
+{
+    stopSignal.store (linuxSignal);
+    stopFlag.store (true);
+}
+
+#if JUCE_WINDOWS
+BOOL WINAPI onConsoleEvent (DWORD event)
+{
+    requestStop (event == CTRL_C_EVENT
+                     ? interrupt
+                     : (event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT ? hangUp : terminate));
+
+    // Windows ends the process as soon as this returns from a closing console, a
+    // logoff or a shutdown: wait here while the main thread cleans up and exits.
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        Sleep (INFINITE);
+    return TRUE;
+}
+#else
+extern "C" void onSignal (int signalNumber) { requestStop (signalNumber); }
+#endif
+} // namespace
+
+namespace console
+{
+juce::StringArray arguments (int argc, char** argv)
+{
+    juce::StringArray result;
+#if JUCE_WINDOWS
+    juce::ignoreUnused (argc, argv);
+    int count = 0;
+    if (auto** wide = CommandLineToArgvW (GetCommandLineW(), &count))
+    {
+        for (int i = 1; i < count; ++i)
+            result.add (juce::String (wide[i]));
+        LocalFree (wide);
+    }
+#else
+    for (int i = 1; i < argc; ++i)
+        result.add (juce::String::fromUTF8 (argv[i]));
+#endif
+    return result;
+}
+
+void stopOnSignals()
+{
+#if JUCE_WINDOWS
+    SetConsoleCtrlHandler (onConsoleEvent, TRUE);
+#else
+    static_assert (SIGHUP == hangUp && SIGINT == interrupt && SIGTERM == terminate);
+    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP })
+    {
+        struct sigaction action
+        {};
+        action.sa_handler = onSignal;
+        sigemptyset (&action.sa_mask);
+        sigaction (signalNumber, &action, nullptr);
+    }
+
+    // A closed standard output is an error to report, not a reason to die silently.
+    std::signal (SIGPIPE, SIG_IGN);
+#endif
+}
+
+const std::atomic<bool>& stopRequested() { return stopFlag; }
+
+int stopExitCode() { return 128 + stopSignal.load(); }
+
+const char* stopSignalName()
+{
+    const int signal = stopSignal.load();
+    return signal == interrupt ? "SIGINT" : (signal == terminate ? "SIGTERM" : "SIGHUP");
+}
+
+bool errorsGoToTerminal()
+{
+#if JUCE_WINDOWS
+    return _isatty (_fileno (stderr)) != 0;
+#else
+    return isatty (STDERR_FILENO) != 0;
+#endif
+}
+
+void exitNow (int code)
+{
+    std::fflush (stderr);
+    std::_Exit (code);
+}
+} // namespace console
