@@ -23,10 +23,17 @@ target_compile_definitions(TORRIXHostTests PRIVATE
     JUCE_PLUGINHOST_LV2=1
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
+    JUCE_USE_WINDOWS_MEDIA_FORMAT=0
     JUCE_MODAL_LOOPS_PERMITTED=0
-    TORRIX_VST3_PATH="$<TARGET_FILE_DIR:TORRIX_VST3>/../.."
     TORRIX_LV2_URI="${TORRIX_LV2_URI}"
     TORRIX_LV2_SEARCH_PATH="$<TARGET_FILE_DIR:TORRIX_LV2>/..")
+
+if(WIN32)
+    # JUCE 7's Windows VST3 host loads the module inside the bundle, not the bundle.
+    target_compile_definitions(TORRIXHostTests PRIVATE TORRIX_VST3_PATH="$<TARGET_FILE:TORRIX_VST3>")
+else()
+    target_compile_definitions(TORRIXHostTests PRIVATE TORRIX_VST3_PATH="$<TARGET_FILE_DIR:TORRIX_VST3>/../..")
+endif()
 
 target_link_libraries(TORRIXHostTests PRIVATE
     juce::juce_audio_utils
@@ -34,8 +41,8 @@ target_link_libraries(TORRIXHostTests PRIVATE
     GTest::gtest
     juce::juce_recommended_config_flags)
 
-if(TARGET PkgConfig::TORRIX_SYSTEM_CODECS)
-    target_link_libraries(TORRIXHostTests PRIVATE PkgConfig::TORRIX_SYSTEM_CODECS)
+if(TARGET TORRIXSystemCodecs)
+    target_link_libraries(TORRIXHostTests PRIVATE TORRIXSystemCodecs)
 endif()
 
 add_dependencies(TORRIXHostTests TORRIX_VST3 TORRIX_LV2)

@@ -2,12 +2,60 @@
 # Builds the release packages into build/packages/:
 #   torrix_<version>_<arch>.deb            (CPack; dependencies from dpkg-shlibdeps)
 #   TORRIX-<version>-linux-<arch>.tar.gz   (the two bundles, the Standalone, torrix-render)
+# With --windows, the Windows one instead, into build-windows/packages/:
+#   TORRIX-<version>-windows-x64.zip       (the two bundles, TORRIX.exe, torrix-render.exe)
 # The version is the one in cmake/PluginIdentity.cmake.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${TORRIX_BUILD_DIR:-$root/build}"
 out="$build_dir/packages"
+
+package_windows() {
+    local windows_dir="${TORRIX_WINDOWS_BUILD_DIR:-$root/build-windows}"
+    local build="$windows_dir/build" out="$windows_dir/packages"
+    "$root/scripts/build-windows.sh"
+
+    local version artefacts name
+    version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+    artefacts="$build/TORRIX_artefacts/Release"
+    name="TORRIX-$version-windows-x64"
+    stage="$(mktemp -d)"
+    trap 'rm -rf "$stage"' EXIT
+    mkdir -p "$stage/$name" "$out"
+
+    cp -r "$artefacts/VST3/TORRIX.vst3" "$artefacts/LV2/TORRIX.lv2" "$stage/$name/"
+    cp "$artefacts/Standalone/TORRIX.exe" "$build/tools/torrix-render.exe" "$stage/$name/"
+    find "$stage/$name" -type f \( -name '*.exe' -o -name '*.dll' -o -path '*/x86_64-win/*' \) \
+        -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
+    # Windows text files: CRLF line ends, and a name Explorer opens.
+    sed 's/$/\r/' "$root/LICENSE" > "$stage/$name/LICENSE.txt"
+    sed 's/$/\r/' > "$stage/$name/README.txt" << README
+TORRIX $version, a stereo noise gate (GPL-3.0-or-later, see LICENSE.txt)
+
+  TORRIX.vst3        the VST3 plug-in: copy the whole folder into
+                     C:\Program Files\Common Files\VST3
+  TORRIX.lv2         the LV2 plug-in, for hosts that load LV2 (Ardour, REAPER, Carla):
+                     copy the whole folder into %APPDATA%\LV2 (just for you)
+                     or C:\Program Files\Common Files\LV2 (for everyone)
+  TORRIX.exe         the standalone application: run it from anywhere
+  torrix-render.exe  gates audio files from the command line (Command Prompt or
+                     PowerShell): torrix-render --help
+
+Then let your host rescan its plug-ins. Everything is for 64-bit Windows and needs
+nothing else installed.
+README
+
+    rm -f "$out/$name.zip"
+    (cd "$stage" && zip -qr -X "$out/$name.zip" "$name")
+    echo "Package in $out:"
+    ls -l "$out/$name.zip"
+}
+
+if [ "${1:-}" = "--windows" ]; then
+    package_windows
+    exit 0
+fi
 
 "$root/scripts/build.sh"
 mkdir -p "$out"

@@ -78,15 +78,16 @@ void setAll (juce::AudioProcessor& processor, float threshold, float attack, flo
     setReal (processor, "Release", release, 5.0f, 500.0f);
 }
 
-juce::AudioBuffer<float> processed (juce::AudioProcessor& processor, const juce::AudioBuffer<float>& input)
+juce::AudioBuffer<float> processed (juce::AudioProcessor& processor, const juce::AudioBuffer<float>& input,
+                                    int blockLength = blockSize)
 {
     juce::AudioBuffer<float> output (input);
     juce::MidiBuffer midi;
 
-    for (int start = 0; start < output.getNumSamples(); start += blockSize)
+    for (int start = 0; start < output.getNumSamples(); start += blockLength)
     {
         juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start,
-                                        std::min (blockSize, output.getNumSamples() - start));
+                                        std::min (blockLength, output.getNumSamples() - start));
         processor.processBlock (block, midi);
     }
 
@@ -172,6 +173,34 @@ TEST_P (HostedPlugin, GatesExactlyLikeTheProcessorInProcess)
     plugin->releaseResources();
 }
 
+TEST_P (HostedPlugin, GatesLikeTheProcessorInBlocksOfAnySize)
+{
+    // Hosts change the block size between calls, up to the size they prepared for.
+    auto plugin = load (GetParam());
+    ASSERT_NE (plugin, nullptr);
+    TORRIXAudioProcessor reference;
+    const auto input = burstsOverNoiseFloor (30000, sampleRate, 7);
+
+    for (const int length : { 1, 7, 333, 4096 })
+    {
+        // Each length starts afresh; a hosted plug-in is prepared again only once released.
+        for (auto* processor : { static_cast<juce::AudioProcessor*> (plugin.get()),
+                                 static_cast<juce::AudioProcessor*> (&reference) })
+        {
+            processor->releaseResources();
+            processor->setRateAndBufferSizeDetails (sampleRate, 4096);
+            processor->prepareToPlay (sampleRate, 4096);
+        }
+        setAll (*plugin, -45.0f, 2.0f, 50.0f);
+        setAll (reference, -45.0f, 2.0f, 50.0f);
+        EXPECT_EQ (
+            largestDifference (processed (*plugin, input, length), processed (reference, input, length)),
+            0.0f)
+            << "blocks of " << length;
+    }
+    plugin->releaseResources();
+}
+
 TEST_P (HostedPlugin, StateSavedByTheHostRestoresIntoANewInstance)
 {
     auto first = load (GetParam());
@@ -215,6 +244,45 @@ TEST (HostedVST3, OpensItsOwnFixedSizeEditor)
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::ValuesIn (formats()),
                           [] (const auto& format) { return std::string (format.param.name); });
+
+/** A state saved by one platform's build restores in the other's: the check that
+    runs the Linux and the Windows host tests one after the other names the file. */
+TEST (HostedVST3, StateFromAnotherPlatformRestores)
+{
+    const auto writeTo = juce::SystemStats::getEnvironmentVariable ("TORRIX_TEST_STATE_OUT", {});
+    const auto readFrom = juce::SystemStats::getEnvironmentVariable ("TORRIX_TEST_STATE_IN", {});
+    if (writeTo.isEmpty() && readFrom.isEmpty())
+        GTEST_SKIP() << "run with TORRIX_TEST_STATE_OUT or _IN by the cross-platform check";
+
+    auto plugin = load (formats()[0]);
+    ASSERT_NE (plugin, nullptr);
+    struct Setting
+    {
+        const char* name;
+        float value, minimum, maximum;
+    };
+    const Setting settings[] = { { "Threshold", -41.5f, -80.0f, -10.0f },
+                                 { "Attack", 7.5f, 0.1f, 50.0f },
+                                 { "Release", 123.0f, 5.0f, 500.0f } };
+
+    if (writeTo.isNotEmpty())
+    {
+        for (const auto& setting : settings)
+            setReal (*plugin, setting.name, setting.value, setting.minimum, setting.maximum);
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        ASSERT_TRUE (juce::File (writeTo).replaceWithData (state.getData(), state.getSize()));
+        return;
+    }
+
+    juce::MemoryBlock state;
+    ASSERT_TRUE (juce::File (readFrom).loadFileAsData (state));
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    for (const auto& setting : settings)
+        EXPECT_NEAR (findParameter (*plugin, setting.name)->getValue(),
+                     (setting.value - setting.minimum) / (setting.maximum - setting.minimum), 1.0e-5f)
+            << setting.name;
+}
 
 TEST (HostedVST3, ShowsValueTextsFromThePlugin)
 {
