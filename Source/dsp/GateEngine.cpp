@@ -34,23 +34,25 @@ GateEngine::Limits::Limits (float thresholdDb)
 namespace
 {
 /** The detector's level for this power sum is above the limit (level > limit). */
-inline bool isAbove (float powerSum, float limitDb, float lowSum, float highSum)
+template <typename Limit>
+inline bool isAbove (float powerSum, const Limit& limit)
 {
-    if (powerSum < lowSum)
+    if (powerSum < limit.lowSum)
         return false;
-    if (powerSum >= highSum)
+    if (powerSum >= limit.highSum)
         return true;
-    return gate::levelDbFromPowerSum (powerSum) > limitDb; // too close to call, or not a number
+    return gate::levelDbFromPowerSum (powerSum) > limit.levelDb; // too close to call, or not a number
 }
 
 /** The level is at or above the limit (level >= limit). */
-inline bool isAtLeast (float powerSum, float limitDb, float lowSum, float highSum)
+template <typename Limit>
+inline bool isAtLeast (float powerSum, const Limit& limit)
 {
-    if (powerSum < lowSum)
+    if (powerSum < limit.lowSum)
         return false;
-    if (powerSum >= highSum)
+    if (powerSum >= limit.highSum)
         return true;
-    return gate::levelDbFromPowerSum (powerSum) >= limitDb;
+    return gate::levelDbFromPowerSum (powerSum) >= limit.levelDb;
 }
 } // namespace
 
@@ -165,50 +167,28 @@ void GateEngine::measurePower (const float* const* channels, int numChannels, in
 
 namespace
 {
-/** The gate's decision for one sample: gate::gateTargetDb's steps, with each level
-    comparison made on the power sum against the threshold setting's limits. */
+/** The detector's level as gate::gateStep compares it, read from the power sum:
+    each comparison is made against the threshold setting's limits, and the level
+    in dB is worked out only where the ramp needs it. */
+template <typename Limits>
+struct LevelAsPowerSum
+{
+    float sum;
+    const Limits& limits;
+
+    bool aboveOpen() const { return isAbove (sum, limits.open); }
+    bool belowClose() const { return ! isAtLeast (sum, limits.close); }
+    bool atOrBelowClose() const { return ! isAbove (sum, limits.close); }
+    bool belowRangeBottom() const { return ! isAtLeast (sum, limits.rangeBottom); }
+    float db() const { return gate::levelDbFromPowerSum (sum); }
+    const gate::Thresholds& thresholds() const { return limits.thresholds; }
+};
+
 template <typename Limits>
 inline float targetGainDb (bool& gateOpen, int& holdSamplesLeft, float sum, const Limits& limits,
                            int holdLength)
 {
-    if (holdSamplesLeft > 0)
-    {
-        --holdSamplesLeft;
-        gateOpen = true;
-        return 0.0f;
-    }
-
-    auto rampGainDb = [&] {
-        const auto& bottom = limits.rangeBottom;
-        if (! isAtLeast (sum, bottom.levelDb, bottom.lowSum, bottom.highSum))
-            return gate::closedGainDb;
-        return gate::rampGainDb (gate::levelDbFromPowerSum (sum), limits.thresholds);
-    };
-
-    const auto& close = limits.close;
-
-    if (gateOpen)
-    {
-        if (! isAtLeast (sum, close.levelDb, close.lowSum, close.highSum))
-        {
-            gateOpen = false;
-            return rampGainDb();
-        }
-        return 0.0f;
-    }
-
-    const auto& open = limits.open;
-    if (isAbove (sum, open.levelDb, open.lowSum, open.highSum))
-    {
-        gateOpen = true;
-        holdSamplesLeft = holdLength;
-        return 0.0f;
-    }
-
-    if (! isAbove (sum, close.levelDb, close.lowSum, close.highSum))
-        return rampGainDb();
-
-    return 0.0f;
+    return gate::gateStep (gateOpen, holdSamplesLeft, LevelAsPowerSum<Limits> { sum, limits }, holdLength);
 }
 } // namespace
 

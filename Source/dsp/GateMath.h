@@ -81,9 +81,15 @@ inline float rampGainDb (float levelDb, const Thresholds& t)
 }
 
 /** One step of the open / hold / closed state machine: updates the state and
-    returns the target gain in dB for this sample's level. */
-inline float gateTargetDb (bool& gateOpen, int& holdSamplesLeft, float levelDb, const Thresholds& t,
-                           int holdLength)
+    returns the target gain in dB for this sample's level.
+
+    `level` answers how the detector's level compares with the thresholds, so the
+    same decisions serve the level in dB (gateTargetDb below) and the engine, which
+    compares its power sum with precomputed limits instead. It provides
+    aboveOpen(), belowClose(), atOrBelowClose(), belowRangeBottom(), and db() and
+    thresholds() for the ramp; db() is asked for only on the ramp. */
+template <typename Level>
+inline float gateStep (bool& gateOpen, int& holdSamplesLeft, const Level& level, int holdLength)
 {
     if (holdSamplesLeft > 0)
     {
@@ -92,32 +98,57 @@ inline float gateTargetDb (bool& gateOpen, int& holdSamplesLeft, float levelDb, 
         return 0.0f;
     }
 
+    auto rampGain = [&] {
+        return level.belowRangeBottom() ? closedGainDb : rampGainDb (level.db(), level.thresholds());
+    };
+
     if (gateOpen)
     {
-        if (levelDb < t.closeDb)
+        if (level.belowClose())
         {
             gateOpen = false;
-            return rampGainDb (levelDb, t);
+            return rampGain();
         }
 
         return 0.0f;
     }
 
-    if (levelDb > t.openDb)
+    if (level.aboveOpen())
     {
         gateOpen = true;
         holdSamplesLeft = holdLength;
         return 0.0f;
     }
 
-    if (levelDb <= t.closeDb)
-        return rampGainDb (levelDb, t);
+    if (level.atOrBelowClose())
+        return rampGain();
 
     // Closed, but between the close point and the threshold: stay at the ramp's
     // top (0 dB) so the gain is continuous as the level crosses the close point.
     // The gate still only counts as open, with its hold, once the level passes
     // the threshold.
     return 0.0f;
+}
+
+/** The detector's level in dB, as gateStep compares it. */
+struct LevelInDb
+{
+    float levelDb;
+    const Thresholds& t;
+
+    bool aboveOpen() const { return levelDb > t.openDb; }
+    bool belowClose() const { return levelDb < t.closeDb; }
+    bool atOrBelowClose() const { return levelDb <= t.closeDb; }
+    bool belowRangeBottom() const { return levelDb < t.rangeBottomDb; }
+    float db() const { return levelDb; }
+    const Thresholds& thresholds() const { return t; }
+};
+
+/** gateStep for a level in dB. */
+inline float gateTargetDb (bool& gateOpen, int& holdSamplesLeft, float levelDb, const Thresholds& t,
+                           int holdLength)
+{
+    return gateStep (gateOpen, holdSamplesLeft, LevelInDb { levelDb, t }, holdLength);
 }
 
 /** One-pole smoothing in dB: attack while the target is above the gain, release
