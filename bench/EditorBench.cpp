@@ -6,8 +6,8 @@
 //   - an idle tick: no audio, mouse still, everything settled;
 // at normal and HiDPI scale, and the time from opening the window to its first
 // frame with the glow (mask build included).
+#include "gui/PluginEditor.h"
 #include "PluginDriver.h"
-#include "PluginEditor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The glow overlay's two costs: building the cut-out mask (once per size and
 // silhouette) and drawing one frame (every 33 ms while the window is open:
 // divide the frame time by 33.3 ms for its share of one core).
-#include "GlowOverlay.h"
+#include "gui/GlowOverlay.h"
 
 #include <BinaryData.h>
 

@@ -5,17 +5,8 @@
 add_executable(TORRIXHostTests
     tests/TestMain.cpp
     tests/host/HostTests.cpp
-    Source/PluginProcessor.cpp
-    Source/PluginEditor.cpp
-    Source/GRMeter.cpp
-    Source/GlowOverlay.cpp
-    Source/RadialGradientMap.cpp
-    Source/BilinearDoubler.cpp
-    Source/PictureOnScreen.cpp
-    Source/PanelControl.cpp
-    Source/MakerLink.cpp
-    Source/SavedStateReader.cpp
-    Source/dsp/GateEngine.cpp)
+    ${TORRIX_PLUGIN_SOURCES}
+    ${TORRIX_GUI_SOURCES})
 
 target_include_directories(TORRIXHostTests PRIVATE Source tests tests/support)
 target_compile_definitions(TORRIXHostTests PRIVATE
@@ -36,6 +27,7 @@ else()
 endif()
 
 target_link_libraries(TORRIXHostTests PRIVATE
+    TORRIXEngine
     juce::juce_audio_utils
     TORRIXAssets
     GTest::gtest

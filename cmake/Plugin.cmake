@@ -26,30 +26,7 @@ juce_add_plugin(TORRIX
     VST3_CATEGORIES             ${TORRIX_VST3_CATEGORIES}
     LV2URI                      "${TORRIX_LV2_URI}")
 
-target_sources(TORRIX PRIVATE
-    Source/PluginProcessor.cpp
-    Source/GRMeter.cpp
-    Source/GlowOverlay.cpp
-    Source/RadialGradientMap.cpp
-    Source/BilinearDoubler.cpp
-    Source/PictureOnScreen.cpp
-    Source/PanelControl.cpp
-    Source/MakerLink.cpp
-    Source/PluginEditor.cpp
-    Source/SavedStateReader.cpp
-    Source/dsp/GateEngine.cpp)
-
-# The engine's gain pass vectorises only when the compiler may assume that no
-# floating-point comparison traps; values and roundings are the same either way.
-if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    set_source_files_properties(Source/dsp/GateEngine.cpp PROPERTIES COMPILE_OPTIONS "-fno-trapping-math")
-endif()
-
-# The maker's product-list page, opened from the mark at the top of the panel.
-set(TORRIX_MAKER_PRODUCTS_URL "https://torrix-audio.example/products" CACHE STRING
-    "Address opened when the maker's mark on the panel is clicked")
-set_source_files_properties(Source/PluginEditor.cpp PROPERTIES
-    COMPILE_DEFINITIONS "TORRIX_MAKER_PRODUCTS_URL=\"${TORRIX_MAKER_PRODUCTS_URL}\"")
+target_sources(TORRIX PRIVATE ${TORRIX_PLUGIN_SOURCES} ${TORRIX_GUI_SOURCES})
 
 target_include_directories(TORRIX PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/Source")
 
@@ -72,6 +49,7 @@ target_link_libraries(TORRIX
     PRIVATE
         juce::juce_audio_utils
     PUBLIC
+        TORRIXEngine
         TORRIXAssets
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)

@@ -1,5 +1,5 @@
 #include "platform/AudioUnitShim.h"
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "TestHelpers.h"
 
 #include <dlfcn.h>

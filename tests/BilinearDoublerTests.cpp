@@ -1,4 +1,4 @@
-#include "BilinearDoubler.h"
+#include "gui/pixels/BilinearDoubler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "EditorTestAccess.h"
-#include "PluginEditor.h"
+#include "gui/PluginEditor.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>

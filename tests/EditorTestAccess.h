@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PluginEditor.h"
+#include "gui/PluginEditor.h"
 
 // Reaches the editor's private state: its pictures, flags, sliders and children.
 struct EditorTestAccess

@@ -1,4 +1,4 @@
-#include "GRMeter.h"
+#include "gui/GRMeter.h"
 #include "PluginDriver.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "GlowOverlay.h"
+#include "gui/GlowOverlay.h"
 
 #include <BinaryData.h>
 

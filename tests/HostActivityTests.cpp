@@ -1,4 +1,4 @@
-#include "HostActivity.h"
+#include "plugin/HostActivity.h"
 
 #include <gtest/gtest.h>
 

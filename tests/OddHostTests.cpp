@@ -1,5 +1,5 @@
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
+#include "gui/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "PanelMath.h"
+#include "gui/PanelMath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "PictureOnScreen.h"
+#include "gui/pixels/PictureOnScreen.h"
 
 #include <gtest/gtest.h>
 

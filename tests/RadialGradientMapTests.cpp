@@ -1,4 +1,4 @@
-#include "RadialGradientMap.h"
+#include "gui/pixels/RadialGradientMap.h"
 
 #include <gtest/gtest.h>
 

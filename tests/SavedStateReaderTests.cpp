@@ -1,5 +1,5 @@
-#include "PluginProcessor.h"
-#include "SavedStateReader.h"
+#include "plugin/PluginProcessor.h"
+#include "plugin/SavedStateReader.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "plugin/PluginProcessor.h"
 #include "PluginDriver.h"
-#include "PluginProcessor.h"
 
 #include <array>
 #include <functional>

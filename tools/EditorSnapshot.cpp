@@ -2,8 +2,8 @@
 // done, audio passing, the glow lit and the mouse over the attack knob.
 //
 //   torrix-editor-snapshot OUT.png [SCALE]
+#include "gui/PluginEditor.h"
 #include "PluginDriver.h"
-#include "PluginEditor.h"
 
 #include <iostream>
 

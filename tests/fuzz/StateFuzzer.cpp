@@ -1,7 +1,7 @@
 // libFuzzer target: any bytes handed to setStateInformation must leave each
 // parameter either as it was or at a legal value (inside its range, on its
 // 0.1 grid), without crashing or leaking.
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <cstdio>
 #include <cstdlib>

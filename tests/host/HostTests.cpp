@@ -1,6 +1,6 @@
 // TORRIX's built VST3 and LV2 bundles, loaded through JUCE's own plug-in hosting
 // as a DAW would load them, checked against the processor run in-process.
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>

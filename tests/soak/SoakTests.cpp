@@ -3,7 +3,7 @@
 // non-finite samples: the gate must stay finite and within its gain range.
 // Prints the realtime factor.
 #include "../TestHelpers.h"
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "GlowOverlay.h"
-#include "PluginProcessor.h"
+#include "gui/GlowOverlay.h"
+#include "plugin/PluginProcessor.h"
 
 // Drives the real plug-in from outside as a host and a user would: parameters set
 // through the parameter objects, the window's glow found among its children, mouse

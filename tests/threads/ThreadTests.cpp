@@ -3,9 +3,9 @@
 // parameters, saving and restoring state and opening, animating, painting and
 // closing the editor. Built with ThreadSanitizer in CI; in any build it checks
 // that processBlock never allocates.
+#include "gui/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
 #include "PluginDriver.h"
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

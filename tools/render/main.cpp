@@ -1,11 +1,12 @@
-// torrix-render: gates audio files with the TORRIX processor, as a host would
-// with the same settings and block size.
+// torrix-render: gates audio files with the TORRIX gate engine, as the plug-in
+// would in a host with the same settings and block size.
 #include "Console.h"
 #include "FileRenderer.h"
 #include "PartFile.h"
-#include "PluginProcessor.h"
+#include "plugin/Parameters.h"
 #include "ProgressLine.h"
 #include "RenderOptions.h"
+#include "RenderSettings.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -28,7 +29,7 @@ struct ParameterChoice
 
 /** Sets the parameters through the real parameter objects, so values are rounded
     and clamped exactly as a host's would be; says so when a value was clamped. */
-bool applyParameters (TORRIXAudioProcessor& processor, const RenderOptions& options)
+bool applyParameters (RenderSettings& settings, const RenderOptions& options)
 {
     if (options.stateFile != juce::File())
     {
@@ -41,12 +42,12 @@ bool applyParameters (TORRIXAudioProcessor& processor, const RenderOptions& opti
 
         // A blob the plug-in would not accept changes nothing there either; say so here.
         const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
-        if (xml == nullptr || ! xml->hasTagName (processor.parameters.state.getType()))
+        if (xml == nullptr || ! xml->hasTagName (settings.parameters.state.getType()))
         {
             complain (options.stateFile.getFullPathName() + ": not a TORRIX state file");
             return false;
         }
-        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        settings.setStateInformation (blob.getData(), (int) blob.getSize());
     }
 
     for (const auto& choice : { ParameterChoice { params::threshold, "--threshold", options.thresholdDb },
@@ -57,7 +58,7 @@ bool applyParameters (TORRIXAudioProcessor& processor, const RenderOptions& opti
             continue;
 
         auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (
-            processor.parameters.getParameter (choice.definition.id));
+            settings.parameters.getParameter (choice.definition.id));
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (*choice.value));
 
         const auto& range = parameter->range;
@@ -99,14 +100,14 @@ int main (int argc, char** argv)
     // Fonts and images for the plots need JUCE's GUI side initialised.
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
-    TORRIXAudioProcessor settings;
+    RenderSettings settings;
     if (! applyParameters (settings, options))
         return 2;
 
     juce::MemoryBlock stateBlob;
     settings.getStateInformation (stateBlob);
 
-    // Every file is gated with the parameters' values exactly as the processor holds them.
+    // Every file is gated with the parameters' values exactly as the plug-in holds them.
     auto valueOf = [&] (const ParameterDefinition& p) {
         return settings.parameters.getRawParameterValue (p.id)->load();
     };

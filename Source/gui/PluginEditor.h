@@ -2,11 +2,11 @@
 
 #include "GlowOverlay.h"
 #include "GRMeter.h"
+#include "gui/pixels/PictureOnScreen.h"
 #include "MakerLink.h"
 #include "PanelControl.h"
 #include "PanelMath.h"
-#include "PictureOnScreen.h"
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <array>
 #include <functional>

@@ -1,29 +1,14 @@
 #include "PluginProcessor.h"
 
-#include "PluginEditor.h"
-#include "SavedStateReader.h"
-
-namespace
-{
-std::unique_ptr<juce::AudioParameterFloat> makeParameter (const ParameterDefinition& definition)
-{
-    auto valueToText = [definition] (float value, int) { return params::valueText (definition, value); };
-
-    return std::make_unique<juce::AudioParameterFloat> (
-        juce::ParameterID { definition.id, 0 }, definition.name,
-        juce::NormalisableRange<float> (definition.minimum, definition.maximum, params::step, 1.0f),
-        definition.defaultValue,
-        juce::AudioParameterFloatAttributes().withStringFromValueFunction (valueToText));
-}
-
-} // namespace
+#include "gui/PluginEditor.h"
+#include "PluginState.h"
 
 //==============================================================================
 TORRIXAudioProcessor::TORRIXAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
-    , parameters (*this, nullptr, "TorrixParameters", createParameterLayout())
+    , parameters (*this, nullptr, PluginState::treeType, createParameterLayout())
 {
     thresholdValue = parameters.getRawParameterValue (params::threshold.id);
     attackValue = parameters.getRawParameterValue (params::attack.id);
@@ -34,12 +19,7 @@ TORRIXAudioProcessor::~TORRIXAudioProcessor() = default;
 
 juce::AudioProcessorValueTreeState::ParameterLayout TORRIXAudioProcessor::createParameterLayout()
 {
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
-
-    for (const auto& definition : params::all)
-        layout.add (makeParameter (definition));
-
-    return layout;
+    return PluginState::createParameterLayout();
 }
 
 //==============================================================================
@@ -72,21 +52,13 @@ bool TORRIXAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 //==============================================================================
 void TORRIXAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = parameters.copyState();
-
-    if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+    PluginState::write (parameters, destData);
 }
 
 void TORRIXAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto newState = SavedStateReader::read (data, sizeInBytes, parameters);
-
-    if (! newState.isValid())
-        return;
-
-    parameters.replaceState (newState);
-    announceParameterValuesToLv2Host();
+    if (PluginState::restore (parameters, data, sizeInBytes))
+        announceParameterValuesToLv2Host();
 }
 
 void TORRIXAudioProcessor::announceParameterValuesToLv2Host()

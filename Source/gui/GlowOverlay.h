@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BilinearDoubler.h"
-#include "RadialGradientMap.h"
+#include "gui/pixels/BilinearDoubler.h"
+#include "gui/pixels/RadialGradientMap.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Parameters.h"
+#include "plugin/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
