@@ -20,7 +20,8 @@ set(TORRIX_GUI_SOURCES
     gui/MakerLink.cpp
     gui/pixels/RadialGradientMap.cpp
     gui/pixels/BilinearDoubler.cpp
-    gui/pixels/PictureOnScreen.cpp)
+    gui/pixels/PictureOnScreen.cpp
+    gui/pixels/RendererMatch.cpp)
 
 foreach(layer ENGINE PLUGIN GUI)
     list(TRANSFORM TORRIX_${layer}_SOURCES PREPEND "${TORRIX_SOURCE_DIR}/")

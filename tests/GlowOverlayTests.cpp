@@ -152,7 +152,22 @@ TEST (GlowOverlay, CutsTheGlowOutAroundTheSilhouetteWithAFeather)
     EXPECT_NEAR (actual.getPixelAt (61, 45).getAlpha(), 159 * glowPixel.getAlpha() / 255, 1);
 }
 
-TEST (GlowOverlay, FrameEqualsTheFullGlowCutByTheMaskAtEveryScale)
+struct ShortcutsCase
+{
+    bool allowed;
+    const char* name;
+};
+
+class GlowOverlayFrame : public ::testing::TestWithParam<ShortcutsCase>
+{};
+
+INSTANTIATE_TEST_SUITE_P (RendererShortcuts, GlowOverlayFrame,
+                          ::testing::Values (ShortcutsCase { true, "Taken" }, ShortcutsCase { false, "Off" }),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+// With the shortcuts (where the JUCE version is a tested one) and without them, the
+// frame is the renderer's own picture.
+TEST_P (GlowOverlayFrame, EqualsTheFullGlowCutByTheMaskAtEveryScale)
 {
     GlowOverlay plain, cut;
     for (auto* overlay : { &plain, &cut })
@@ -160,6 +175,9 @@ TEST (GlowOverlay, FrameEqualsTheFullGlowCutByTheMaskAtEveryScale)
         overlay->setBounds (0, 0, 140, 130);
         overlay->setAudioActive (true);
     }
+    plain.setRendererShortcuts (false);
+    cut.setRendererShortcuts (GetParam().allowed);
+    EXPECT_EQ (cut.usesRendererShortcuts(), GetParam().allowed && RendererMatch::isTestedJuceVersion());
     cut.setShapeImage (irregularSilhouette());
     const auto mask = GlowOverlay::buildMask (irregularSilhouette(), { 37, 37 }, 140, 130, 8);
 
@@ -200,6 +218,20 @@ TEST (GlowOverlay, FrameEqualsTheFullGlowCutByTheMaskAtEveryScale)
             EXPECT_EQ (differences, 0) << "scale " << scale << ", pointer " << pointer.toString();
         }
     }
+}
+
+TEST (RendererMatch, ShortcutsOnlyWhereTheSoftwareRendererOfATestedVersionDraws)
+{
+    juce::Image image (juce::Image::ARGB, 4, 4, true, juce::SoftwareImageType());
+    juce::Graphics software (image);
+    juce::MemoryOutputStream postScript;
+    juce::LowLevelGraphicsPostScriptRenderer printerContext (postScript, "glow", 4, 4);
+    juce::Graphics printer (printerContext);
+
+    EXPECT_TRUE (RendererMatch::isSoftwareRenderer (software));
+    EXPECT_FALSE (RendererMatch::isSoftwareRenderer (printer));
+    EXPECT_FALSE (RendererMatch::shortcutsMatch (printer));
+    EXPECT_EQ (RendererMatch::shortcutsMatch (software), RendererMatch::isTestedJuceVersion());
 }
 
 TEST (GlowOverlay, MaskKeepsEachColourAndScalesItsAlphaAsTheColourRoundTripDoes)

@@ -201,7 +201,8 @@ void GlowOverlay::paint (juce::Graphics& g)
 
     const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-    if (pixelScale == 2.0f && BilinearDoubler::canDouble (glowImage))
+    if (pixelScale == 2.0f && rendererShortcuts && RendererMatch::isSoftwareRenderer (g) &&
+        BilinearDoubler::canDouble (glowImage))
     {
         drawDoubledCopy (g);
         return;
@@ -283,38 +284,62 @@ void GlowOverlay::renderGlowBuffer()
         // buffer stays transparent, as the mask would leave it.
         updateMask();
 
-        if (drawn.centreLevel > visibleLevel)
-            centreGlowMap.paint (glowImage, centreGlow (glowImage.getBounds(), drawn.centreLevel));
+        if (rendererShortcuts)
+            paintGlowWithShortcuts();
         else
-            for (const auto& run : unmaskedPixels)
-                glowImage.clear (run);
-
-        if (drawn.pointerLevel > visibleLevel)
-        {
-            // The pointer glow's layer is transparent beyond its radius: blending it there changes nothing.
-            const auto& layer = updatedPointerLayer();
-            auto underPointerGlow = unmaskedPixels;
-            underPointerGlow.clipTo (pointerLayerArea);
-            blendLayer (glowImage, layer, underPointerGlow);
-        }
+            fillGlow (unmaskedPixels);
 
         applyMask (glowImage, maskImage, featherPixels);
     }
     else
     {
-        glowImage.clear (glowImage.getBounds());
-        juce::Graphics g (glowImage);
-        if (drawn.centreLevel > visibleLevel)
-        {
-            g.setGradientFill (centreGlow (glowImage.getBounds(), drawn.centreLevel));
-            g.fillRect (glowImage.getBounds());
-        }
-        if (drawn.pointerLevel > visibleLevel)
-            fillPointerGlow (g, glowImage.getBounds());
+        fillGlow (glowImage.getBounds());
     }
 
     glowBufferValid = true;
     scaledGlowValid = false;
+}
+
+void GlowOverlay::paintGlowWithShortcuts()
+{
+    if (drawn.centreLevel > visibleLevel)
+        centreGlowMap.paint (glowImage, centreGlow (glowImage.getBounds(), drawn.centreLevel));
+    else
+        for (const auto& run : unmaskedPixels)
+            glowImage.clear (run);
+
+    if (drawn.pointerLevel > visibleLevel)
+    {
+        // The pointer glow's layer is transparent beyond its radius: blending it there changes nothing.
+        const auto& layer = updatedPointerLayer();
+        auto underPointerGlow = unmaskedPixels;
+        underPointerGlow.clipTo (pointerLayerArea);
+        blendLayer (glowImage, layer, underPointerGlow);
+    }
+}
+
+void GlowOverlay::fillGlow (const juce::RectangleList<int>& area)
+{
+    for (const auto& run : area)
+        glowImage.clear (run);
+
+    juce::Graphics g (glowImage);
+    g.reduceClipRegion (area);
+    if (drawn.centreLevel > visibleLevel)
+    {
+        g.setGradientFill (centreGlow (glowImage.getBounds(), drawn.centreLevel));
+        g.fillRect (glowImage.getBounds());
+    }
+    if (drawn.pointerLevel > visibleLevel)
+        fillPointerGlow (g, glowImage.getBounds());
+}
+
+void GlowOverlay::setRendererShortcuts (bool allowed)
+{
+    rendererShortcuts = allowed && RendererMatch::isTestedJuceVersion();
+    glowBufferValid = false;
+    scaledGlowValid = false;
+    repaint();
 }
 
 const juce::Image& GlowOverlay::updatedPointerLayer()

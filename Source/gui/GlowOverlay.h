@@ -2,6 +2,7 @@
 
 #include "gui/pixels/BilinearDoubler.h"
 #include "gui/pixels/RadialGradientMap.h"
+#include "gui/pixels/RendererMatch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -51,6 +52,12 @@ public:
     static void blendLayer (juce::Image& glow, const juce::Image& layer,
                             const juce::RectangleList<int>& area);
 
+    /** Whether the glow is drawn with the shortcuts that reproduce the software
+        renderer's pixels (see RendererMatch), where they match it; otherwise the
+        renderer draws it all. On by default with a tested JUCE version. */
+    void setRendererShortcuts (bool allowed);
+    bool usesRendererShortcuts() const noexcept { return rendererShortcuts; }
+
     /** Where light can fall, in the overlay's coordinates: what a changed glow
         repaints. Whole tiles, so a handful of rectangles; empty before the mask. */
     const juce::RectangleList<int>& getLightArea() const noexcept { return lightArea; }
@@ -90,6 +97,9 @@ private:
     bool wouldLookDifferent() const;
     void commitDrawnState();
     void renderGlowBuffer();
+    void paintGlowWithShortcuts();
+    /** Lets the renderer fill the glow over `area` (the rest of the buffer untouched). */
+    void fillGlow (const juce::RectangleList<int>& area);
     void drawScaledCopy (juce::Graphics& g, float pixelScale);
     void drawDoubledCopy (juce::Graphics& g);
     juce::RectangleList<int> litArea() const;
@@ -144,6 +154,7 @@ private:
     float scaledGlowPixelScale = 0.0f;
     bool scaledGlowValid = false;
     BilinearDoubler doubler;
+    bool rendererShortcuts = RendererMatch::isTestedJuceVersion();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlowOverlay)
 };
