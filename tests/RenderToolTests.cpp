@@ -966,3 +966,34 @@ TEST_F (RenderTool, ABatchShowsOneProgressLineOnATerminalOnly)
 }
 #endif
 } // namespace
+
+TEST_F (RenderTool, AThresholdFromEachFilesNoiseFloor)
+{
+    writeWav ("bursts.wav", burstsOverNoiseFloor (3 * 48000, 48000.0)); // floor -75 dB, bursts -11 dB
+    juce::Random random (3);
+    writeWav ("steady.wav", testing_helpers::makeBuffer (
+                                2, 3 * 48000, [&] (int, int) { return 0.1f * random.nextFloat() - 0.05f; }));
+
+    const auto analysed = run ({ "--analyse", path ("bursts.wav"), path ("steady.wav") });
+    EXPECT_EQ (analysed.exitCode, 0) << analysed.output;
+    EXPECT_TRUE (analysed.output.contains ("bursts.wav: noise floor -75")) << analysed.output;
+    EXPECT_TRUE (analysed.output.contains ("steady.wav: no clear noise floor")) << analysed.output;
+    EXPECT_FALSE (file ("bursts-gated.wav").exists());
+
+    const auto gated = run ({ "--threshold", "auto", path ("bursts.wav") });
+    ASSERT_EQ (gated.exitCode, 0) << gated.output;
+    const auto threshold = gated.output.fromFirstOccurrenceOf ("; threshold ", false, false)
+                               .upToFirstOccurrenceOf (" dB", false, false);
+    EXPECT_GT (threshold.getFloatValue(), -75.0f) << gated.output;
+    EXPECT_LT (threshold.getFloatValue(), -21.0f) << gated.output;
+    // Gated exactly as with that threshold given.
+    const auto input = readWav ("bursts.wav");
+    EXPECT_EQ (largestDifference (readWav ("bursts-gated.wav"),
+                                  gatedDirectly (input, 512, threshold.getFloatValue(), 26.0f, 200.0f)),
+               0.0f);
+
+    const auto refused = run ({ "--threshold=auto", path ("steady.wav") });
+    EXPECT_EQ (refused.exitCode, 1);
+    EXPECT_TRUE (refused.output.contains ("no clear noise floor")) << refused.output;
+    EXPECT_FALSE (file ("steady-gated.wav").exists());
+}

@@ -227,6 +227,8 @@ void GateEngine::runGate (int length)
             index = 0;
             sum = static_cast<float> (windowSum);
             windowSum = 0.0;
+            if (windowAnalysis != nullptr)
+                windowAnalysis->addWindow (gate::levelDbFromPowerSum (sum));
         }
 
         // gate::smoothGainDb, with both candidates worked out before the choice, so the

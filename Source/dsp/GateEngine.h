@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GateMath.h"
+#include "NoiseFloorAnalysis.h"
 
 #include <array>
 
@@ -53,6 +54,10 @@ public:
         same gain, detected from their average power (one channel: its own power). */
     void process (float* const* channels, int numChannels, int numSamples, const Settings& settings);
 
+    /** Hands the level of every whole window of the detector (every 512 samples)
+        to `analysis` as well, or to nothing. The analysis must outlive its use. */
+    void setAnalysis (NoiseFloorAnalysis* analysis) noexcept { windowAnalysis = analysis; }
+
     /** The smoothed gain after the last sample, in dB (0 open, -48 closed). */
     float getGainDb() const noexcept { return state.gainDb; }
 
@@ -104,6 +109,7 @@ private:
     Settings coefficientSettings { 0.0f, -1.0f, -1.0f };
     Limits limits;
     bool outputActive = false;
+    NoiseFloorAnalysis* windowAnalysis = nullptr;
 
     float lastGain = 1.0f; // linear, for the gain in dB now
 

@@ -4,6 +4,7 @@
 #include "GatePlot.h"
 #include "MetadataBounds.h"
 #include "PartFile.h"
+#include "plugin/Parameters.h"
 #include "StandardStreams.h"
 
 namespace
@@ -168,14 +169,34 @@ FileRenderer::Result FileRenderer::render (const juce::File& input,
     if (audio == nullptr)
         return Result::failure (name + ": " + error);
 
+    auto fileSettings = settings;
+    std::optional<NoiseFloorAnalysis::Suggestion> levels;
+    if (options.autoThreshold || options.analyseOnly)
+    {
+        levels.emplace();
+        if (auto analysed = analyse (*audio, name, *levels); analysed.message.isNotEmpty())
+            return analysed;
+
+        const auto line = name + ": " + describe (*levels);
+        if (options.analyseOnly)
+            return Result::success (line);
+        if (levels->verdict != NoiseFloorAnalysis::Verdict::suggested)
+            return Result::failure (line + "; not gated (give it --threshold DB)");
+        fileSettings.thresholdDb = levels->thresholdDb;
+    }
+
     Destination destination;
     auto result = chooseDestination (*audio, input, source, name, formats, destination);
     if (result.message.isNotEmpty())
         return result;
 
     const auto notes = result.notes;
-    result = renderTo (*audio, destination, input, progress);
+    result = renderTo (*audio, destination, input, fileSettings, levels, progress);
     result.notes.addArray (notes, 0);
+    if (levels && result.ok)
+        result.message << "; threshold " << juce::String (levels->thresholdDb, 1)
+                       << " dB from its noise floor " << juce::String (levels->floorDb, 1)
+                       << " dB and signal " << juce::String (levels->signalDb, 1) << " dB";
 
     // A stream cannot know its length when its header is written: not worth a word.
     if (const auto mismatch = audio->describeMismatch(); mismatch.isNotEmpty() && ! fromStandardInput)
@@ -255,8 +276,54 @@ FileRenderer::Result FileRenderer::chooseDestination (AudioInput& audio, const j
     return result;
 }
 
+FileRenderer::Result FileRenderer::analyse (AudioInput& audioInput, const juce::String& name,
+                                            NoiseFloorAnalysis::Suggestion& levels) const
+{
+    // The detector's own window levels, as the plug-in's engine measures them.
+    auto& reader = audioInput.getReader();
+    const int numChannels = static_cast<int> (reader.numChannels);
+    NoiseFloorAnalysis analysis;
+    GateEngine engine;
+    engine.prepare (reader.sampleRate);
+    engine.setAnalysis (&analysis);
+
+    juce::AudioBuffer<float> audio (numChannels, ioFrames);
+    for (juce::int64 position = 0; position < reader.lengthInSamples; position += ioFrames)
+    {
+        if (stopRequested.load())
+            return Result::interruption (name + ": interrupted; nothing written");
+
+        const int length =
+            static_cast<int> (std::min<juce::int64> (ioFrames, reader.lengthInSamples - position));
+        if (! reader.read (&audio, 0, length, position, true, numChannels > 1))
+            return Result::failure (name + ": read error at sample " + juce::String (position));
+
+        float* channels[2] = { audio.getWritePointer (0), audio.getWritePointer (numChannels - 1) };
+        engine.process (channels, numChannels, length, settings);
+    }
+
+    const auto& threshold = params::threshold;
+    levels = analysis.suggest (threshold.minimum, threshold.maximum, params::step);
+    return {};
+}
+
+juce::String FileRenderer::describe (const NoiseFloorAnalysis::Suggestion& levels)
+{
+    using Verdict = NoiseFloorAnalysis::Verdict;
+    if (levels.verdict == Verdict::tooShort || levels.verdict == Verdict::silent)
+        return NoiseFloorAnalysis::reasonFor (levels.verdict);
+
+    const auto found = "noise floor " + juce::String (levels.floorDb, 1) + " dB, signal " +
+                       juce::String (levels.signalDb, 1) + " dB";
+    if (levels.verdict == Verdict::noClearFloor)
+        return juce::String (NoiseFloorAnalysis::reasonFor (levels.verdict)) + " (" + found + ")";
+    return found + ", threshold " + juce::String (levels.thresholdDb, 1) + " dB";
+}
+
 FileRenderer::Result FileRenderer::renderTo (AudioInput& audioInput, const Destination& destination,
                                              const juce::File& input,
+                                             const GateEngine::Settings& fileSettings,
+                                             const std::optional<NoiseFloorAnalysis::Suggestion>& levels,
                                              const std::function<void (double)>& progress) const
 {
     auto& reader = audioInput.getReader();
@@ -333,7 +400,7 @@ FileRenderer::Result FileRenderer::renderTo (AudioInput& audioInput, const Desti
                                    audio.getWritePointer (numChannels - 1, start) };
             // A mono file is gated as its own single channel: the same detector
             // level as the same audio on both inputs of the plug-in.
-            engine.process (channels, numChannels, blockLength, settings);
+            engine.process (channels, numChannels, blockLength, fileSettings);
 
             const float reductionDb = -engine.getGainDb();
             if (reductionDb > attenuatingDb)
@@ -364,7 +431,7 @@ FileRenderer::Result FileRenderer::renderTo (AudioInput& audioInput, const Desti
     if (wantsPlot)
     {
         const auto plotFile = options.plotFor (input);
-        if (! plot.writePng (plotFile, settings.thresholdDb, inputName + " through TORRIX"))
+        if (! plot.writePng (plotFile, fileSettings.thresholdDb, inputName + " through TORRIX", levels))
             return Result::failure (plotFile.getFullPathName() +
                                     ": cannot write the plot (the audio was written)");
     }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 /** Gates one audio file with its own GateEngine, the plug-in's audio path, fed in
     blocks of the chosen size at the file's sample rate (as a host running the
@@ -55,7 +56,17 @@ private:
                               const juce::String& name, juce::AudioFormatManager& formats,
                               Destination& destination) const;
 
+    /** Runs the file through an engine for its window levels; a result with a
+        message when it cannot. */
+    Result analyse (AudioInput& audio, const juce::String& name,
+                    NoiseFloorAnalysis::Suggestion& levels) const;
+
+    /** "noise floor -60.2 dB, signal -18.3 dB, threshold -52.3 dB", or why there is none. */
+    static juce::String describe (const NoiseFloorAnalysis::Suggestion& levels);
+
     Result renderTo (AudioInput& audio, const Destination& destination, const juce::File& input,
+                     const GateEngine::Settings& fileSettings,
+                     const std::optional<NoiseFloorAnalysis::Suggestion>& levels,
                      const std::function<void (double)>& progress) const;
 
     const RenderOptions& options;

@@ -14,6 +14,8 @@ const juce::Colour inputColour (0xff8c7b6b);
 const juce::Colour outputColour (0xffe6d1b5);
 const juce::Colour reductionColour (0xffd9822b);
 const juce::Colour thresholdColour (0xffe04a3a);
+const juce::Colour floorColour (0xff5fa0c8);
+const juce::Colour signalColour (0xff8cc85f);
 const juce::Colour textColour (0xffefe0c6);
 
 float toDb (float amplitude)
@@ -42,7 +44,8 @@ void GatePlot::addBlock (const float* input, const float* output, int numSamples
         { inRange.getStart(), inRange.getEnd(), outRange.getStart(), outRange.getEnd(), gainReductionDb });
 }
 
-juce::Image GatePlot::draw (int width, int height, float thresholdDb, const juce::String& title) const
+juce::Image GatePlot::draw (int width, int height, float thresholdDb, const juce::String& title,
+                            const std::optional<NoiseFloorAnalysis::Suggestion>& levels) const
 {
     // The framework's typefaces load glyphs lazily and are not safe to share
     // between threads drawing at once: one plot is drawn at a time.
@@ -149,19 +152,35 @@ juce::Image GatePlot::draw (int width, int height, float thresholdDb, const juce
     const float thresholdY = yForDb (thresholdDb);
     g.drawLine ((float) level.getX(), thresholdY, (float) level.getRight(), thresholdY, 1.5f);
 
+    auto levelLegend = "peak level 0..-90 dB; threshold " + juce::String (thresholdDb, 1) + " dB (red)";
+    if (levels && levels->verdict != NoiseFloorAnalysis::Verdict::tooShort &&
+        levels->verdict != NoiseFloorAnalysis::Verdict::silent)
+    {
+        // Where the threshold came from: the window levels of the quiet and the loud parts.
+        for (const auto& [db, colour] :
+             { std::pair (levels->floorDb, floorColour), std::pair (levels->signalDb, signalColour) })
+        {
+            g.setColour (colour);
+            const float y = yForDb (db);
+            g.drawLine ((float) level.getX(), y, (float) level.getRight(), y, 1.0f);
+        }
+        levelLegend += "; from the noise floor " + juce::String (levels->floorDb, 1) +
+                       " dB (blue) and signal " + juce::String (levels->signalDb, 1) + " dB (green)";
+    }
+
     g.setColour (textColour);
     g.drawText ("waveform: input (grey), gated output (cream)", wave.reduced (6, 2),
                 juce::Justification::topLeft);
-    g.drawText ("peak level 0..-90 dB; threshold " + juce::String (thresholdDb, 1) + " dB (red)",
-                level.reduced (6, 2), juce::Justification::topLeft);
+    g.drawText (levelLegend, level.reduced (6, 2), juce::Justification::topLeft);
     g.drawText ("gain reduction 0..48 dB", reduction.reduced (6, 2), juce::Justification::topLeft);
 
     return image;
 }
 
-bool GatePlot::writePng (const juce::File& file, float thresholdDb, const juce::String& title) const
+bool GatePlot::writePng (const juce::File& file, float thresholdDb, const juce::String& title,
+                         const std::optional<NoiseFloorAnalysis::Suggestion>& levels) const
 {
-    const auto image = draw (1200, 720, thresholdDb, title);
+    const auto image = draw (1200, 720, thresholdDb, title, levels);
     const auto temporary = file.getSiblingFile ("." + file.getFileName() + ".part");
     temporary.deleteFile();
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "dsp/NoiseFloorAnalysis.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <optional>
 #include <vector>
 
 /** A picture of one gated file: the input and output waveforms, their levels
@@ -13,8 +16,12 @@ public:
     /** Records one processed block (channel 0 before and after the gate). */
     void addBlock (const float* input, const float* output, int numSamples, float gainReductionDb);
 
-    juce::Image draw (int width, int height, float thresholdDb, const juce::String& title) const;
-    bool writePng (const juce::File& file, float thresholdDb, const juce::String& title) const;
+    /** With `levels`, the noise floor and signal level the threshold came from are
+        drawn beside it. */
+    juce::Image draw (int width, int height, float thresholdDb, const juce::String& title,
+                      const std::optional<NoiseFloorAnalysis::Suggestion>& levels = {}) const;
+    bool writePng (const juce::File& file, float thresholdDb, const juce::String& title,
+                   const std::optional<NoiseFloorAnalysis::Suggestion>& levels = {}) const;
 
 private:
     struct Block

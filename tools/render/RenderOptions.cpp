@@ -27,9 +27,10 @@ bool isFlag (const juce::String& option)
 
 const char* RenderOptions::usage()
 {
-    return "usage: torrix-render [--threshold DB] [--attack MS] [--release MS] [--state FILE]\n"
+    return "usage: torrix-render [--threshold DB|auto] [--attack MS] [--release MS] [--state FILE]\n"
            "                     [--save-state FILE] [--block N] [--plot FILE.png] [--jobs N] [--force]\n"
-           "                     [--type TYPE] [--bits N] [-q|-v] [-o OUT | --out-dir DIR] [--] IN...";
+           "                     [--type TYPE] [--bits N] [-q|-v] [-o OUT | --out-dir DIR] [--] IN...\n"
+           "       torrix-render --analyse IN...";
 }
 
 const char* RenderOptions::help()
@@ -42,7 +43,9 @@ const char* RenderOptions::help()
            "\n"
            "Settings (rounded to 0.1 and held inside the range, as in a host):\n"
            "  --threshold DB      level below which the gate closes, in dB; -80 to -10, default -68\n"
-           "                      (--threshold -50)\n"
+           "                      (--threshold -50); auto: each file's own, 8 dB over its noise\n"
+           "                      floor and at least 10 dB under its signal (--threshold auto); a\n"
+           "                      file with no clear noise floor is not gated\n"
            "  --attack MS         time the gain takes to rise as the gate opens, in milliseconds;\n"
            "                      0.1 to 50, default 26 (--attack 5)\n"
            "  --release MS        time the gain takes to fall as the gate closes, in milliseconds;\n"
@@ -51,6 +54,8 @@ const char* RenderOptions::help()
            "                      options above override it (--state vocals.torrix)\n"
            "  --save-state FILE   write the settings as a state file; needs no input\n"
            "                      (--save-state vocals.torrix)\n"
+           "  --analyse           print each file's noise floor, signal level and the threshold\n"
+           "                      --threshold auto would take, and write nothing (also --dry-run)\n"
            "\n"
            "Processing and output:\n"
            "  --block N           samples per block fed to the gate, 1 to 65536; default 512, as a\n"
@@ -164,8 +169,22 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments, juce::St
         {
             optionsEnded = true;
         }
+        else if (argument == "--threshold" &&
+                 (attachedValue ? *attachedValue == "auto"
+                                : i + 1 < arguments.size() && arguments[i + 1] == "auto"))
+        {
+            nextValue();
+            options.autoThreshold = true;
+            options.thresholdDb.reset();
+        }
+        else if (argument == "--analyse" || argument == "--analyze" || argument == "--dry-run")
+        {
+            options.analyseOnly = true;
+        }
         else if (argument == "--threshold" || argument == "--attack" || argument == "--release")
         {
+            if (argument == "--threshold")
+                options.autoThreshold = false;
             const auto number = numberFor (argument);
             if (! number)
                 return {};
@@ -266,6 +285,10 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments, juce::St
 
     if (options.inputs.isEmpty() && options.saveStateFile == juce::File())
         error = "no input files";
+    else if (options.analyseOnly && options.inputs.isEmpty())
+        error = "--analyse needs input files";
+    else if (options.autoThreshold && options.saveStateFile != juce::File())
+        error = "--save-state keeps one threshold, not each file's own: give --threshold DB with it";
     else if (options.outputFile != juce::File() && options.outputDirectory != juce::File())
         error = "-o and --out-dir cannot be used together";
     else if (options.outputFile != juce::File() && options.inputs.size() > 1)

@@ -15,6 +15,8 @@ struct RenderOptions
     };
 
     std::optional<float> thresholdDb;
+    bool autoThreshold = false; // --threshold auto: each file's own, from its noise floor
+    bool analyseOnly = false;   // --analyse: print each file's levels, write nothing
     std::optional<float> attackMs;
     std::optional<float> releaseMs;
     juce::File stateFile;

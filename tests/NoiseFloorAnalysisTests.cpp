@@ -1,0 +1,203 @@
+#include "dsp/GateEngine.h"
+#include "dsp/NoiseFloorAnalysis.h"
+#include "plugin/Parameters.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int second = 48000;
+
+using Verdict = NoiseFloorAnalysis::Verdict;
+
+/** Stereo material, with the stretches where it is wanted signal marked. */
+struct Material
+{
+    std::vector<float> left, right;
+    std::vector<std::pair<int, int>> wanted; // [start, end) in samples
+
+    int length() const { return static_cast<int> (left.size()); }
+};
+
+float fromDb (float db) { return std::pow (10.0f, db / 20.0f); }
+
+/** Noise of the given RMS level, and over it, when burstDb is given, speech-like
+    bursts: 0.4 s of noise at burstDb whose syllables swing by 6 dB at 5 Hz, one
+    every 1.4 s. */
+Material make (float seconds, float floorDb, std::optional<float> burstDb, unsigned seed = 7)
+{
+    Material m;
+    const int length = static_cast<int> (seconds * second);
+    m.left.resize (static_cast<size_t> (length));
+    m.right.resize (static_cast<size_t> (length));
+    std::mt19937 random (seed);
+    std::normal_distribution<float> gauss (0.0f, 1.0f);
+    const int period = static_cast<int> (1.4 * second), burstLength = static_cast<int> (0.4 * second);
+
+    for (int i = 0; i < length; ++i)
+    {
+        float amplitude = floorDb <= NoiseFloorAnalysis::lowestDb ? 0.0f : fromDb (floorDb);
+        if (burstDb && i % period < burstLength)
+        {
+            const auto t = static_cast<float> (i % period) / static_cast<float> (second);
+            amplitude = fromDb (*burstDb - 3.0f + 3.0f * std::sin (2.0f * 3.14159265f * 5.0f * t));
+        }
+        m.left[static_cast<size_t> (i)] = amplitude * gauss (random);
+        m.right[static_cast<size_t> (i)] = amplitude * gauss (random);
+    }
+
+    if (burstDb)
+        for (int start = 0; start < length; start += period)
+            m.wanted.emplace_back (start, std::min (start + burstLength, length));
+    return m;
+}
+
+/** Music-like material: two notes held throughout, swelling slowly by 10 dB. */
+Material sustained (float seconds)
+{
+    Material m;
+    const int length = static_cast<int> (seconds * second);
+    for (int i = 0; i < length; ++i)
+    {
+        const auto t = static_cast<float> (i) / static_cast<float> (second);
+        const float swell = fromDb (-20.0f + 5.0f * std::sin (2.0f * 3.14159265f * 0.3f * t));
+        const float note = swell * (std::sin (2.0f * 3.14159265f * 220.0f * t) +
+                                    0.5f * std::sin (2.0f * 3.14159265f * 330.0f * t));
+        m.left.push_back (note);
+        m.right.push_back (note);
+    }
+    return m;
+}
+
+/** Runs the material through an engine with the given threshold, returning the
+    output and feeding the analysis, as the plug-in and torrix-render do. */
+Material gate (const Material& input, float thresholdDb, NoiseFloorAnalysis* analysis = nullptr)
+{
+    Material output = input;
+    GateEngine engine;
+    engine.prepare (sampleRate);
+    engine.setAnalysis (analysis);
+    const GateEngine::Settings settings { thresholdDb, params::attack.defaultValue,
+                                          params::release.defaultValue };
+    for (int start = 0; start < output.length(); start += 512)
+    {
+        float* channels[] = { output.left.data() + start, output.right.data() + start };
+        engine.process (channels, 2, std::min (512, output.length() - start), settings);
+    }
+    return output;
+}
+
+NoiseFloorAnalysis::Suggestion analyse (const Material& material)
+{
+    NoiseFloorAnalysis analysis;
+    gate (material, params::threshold.defaultValue, &analysis);
+    return analysis.suggest (params::threshold.minimum, params::threshold.maximum, params::step);
+}
+
+float rmsDb (const Material& m, int start, int end)
+{
+    double sum = 0.0;
+    for (int i = start; i < end; ++i)
+        sum += 0.5 * (double (m.left[(size_t) i]) * m.left[(size_t) i] +
+                      double (m.right[(size_t) i]) * m.right[(size_t) i]);
+    return static_cast<float> (10.0 * std::log10 (sum / (end - start) + 1.0e-30));
+}
+
+struct FloorCase
+{
+    float floorDb, burstDb;
+};
+
+class SuggestedThreshold : public ::testing::TestWithParam<FloorCase>
+{};
+
+INSTANTIATE_TEST_SUITE_P (Floors, SuggestedThreshold,
+                          ::testing::Values (FloorCase { -75.0f, -20.0f }, FloorCase { -60.0f, -18.0f },
+                                             FloorCase { -45.0f, -12.0f }),
+                          [] (const auto& c) {
+                              return "Floor" + std::to_string (static_cast<int> (-c.param.floorDb));
+                          });
+
+TEST_P (SuggestedThreshold, LiesBetweenFloorAndSignalAndGatesTheQuietPartsAway)
+{
+    const auto input = make (12.0f, GetParam().floorDb, GetParam().burstDb);
+    const auto suggestion = analyse (input);
+    ASSERT_EQ (suggestion.verdict, Verdict::suggested);
+
+    EXPECT_NEAR (suggestion.floorDb, GetParam().floorDb, 1.5f);
+    EXPECT_GT (suggestion.thresholdDb, GetParam().floorDb);
+    EXPECT_LE (suggestion.thresholdDb, GetParam().burstDb - 10.0f);
+
+    const auto output = gate (input, suggestion.thresholdDb);
+    for (size_t b = 0; b + 1 < input.wanted.size(); ++b)
+    {
+        // The words, once the attack has opened the gate, within 1 dB.
+        const auto [start, end] = input.wanted[b];
+        const int settled = start + static_cast<int> (0.15 * second);
+        EXPECT_NEAR (rmsDb (output, settled, end), rmsDb (input, settled, end), 1.0f) << "burst " << b;
+
+        // Between them, once hold and release are over, the noise cut by 20 dB or more.
+        const int quietStart = end + static_cast<int> (0.4 * second), quietEnd = input.wanted[b + 1].first;
+        EXPECT_LT (rmsDb (output, quietStart, quietEnd), rmsDb (input, quietStart, quietEnd) - 20.0f)
+            << "pause after burst " << b;
+    }
+}
+
+struct NoFloorCase
+{
+    const char* name;
+    Material material;
+    Verdict verdict;
+};
+
+TEST (NoiseFloorAnalysis, SaysSoWhenTheMaterialHasNoClearFloor)
+{
+    const NoFloorCase cases[] = {
+        { "steady noise", make (8.0f, -40.0f, {}), Verdict::noClearFloor },
+        { "all loud", make (8.0f, -12.0f, {}), Verdict::noClearFloor },
+        { "sustained music", sustained (8.0f), Verdict::noClearFloor },
+        { "digital silence", make (8.0f, NoiseFloorAnalysis::lowestDb, {}), Verdict::silent },
+        { "one second", make (1.0f, -60.0f, -18.0f), Verdict::tooShort },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (analyse (c.material).verdict, c.verdict) << c.name;
+}
+
+TEST (NoiseFloorAnalysis, WithAMemoryOnlyTheLastWindowsCount)
+{
+    NoiseFloorAnalysis analysis;
+    analysis.setMemory (300);
+    for (int i = 0; i < 900; ++i)
+        analysis.addWindow (i % 4 == 0 ? -20.0f : -60.0f); // speech-like: a clear floor
+    EXPECT_EQ (analysis.suggest (-80.0f, -10.0f, 0.1f).verdict, Verdict::suggested);
+    EXPECT_EQ (analysis.getNumWindows(), 300);
+
+    for (int i = 0; i < 300; ++i)
+        analysis.addWindow (-30.0f); // then steady: the floor has scrolled away
+    EXPECT_EQ (analysis.suggest (-80.0f, -10.0f, 0.1f).verdict, Verdict::noClearFloor);
+}
+
+TEST (NoiseFloorAnalysis, HoldsTheThresholdInTheParameterRangeOnItsStep)
+{
+    struct Case
+    {
+        float floorDb, signalDb, expectedDb;
+    };
+    for (const auto c : { Case { -89.0f, -20.0f, -80.0f }, // 8 dB above the floor is below the range
+                          Case { -60.0f, -20.0f, -52.0f }, Case { -45.0f, -30.0f, -40.0f } })
+    {
+        NoiseFloorAnalysis analysis;
+        for (int i = 0; i < 1000; ++i)
+            analysis.addWindow (i % 3 == 0 ? c.signalDb : c.floorDb);
+        const auto suggestion = analysis.suggest (-80.0f, -10.0f, 0.1f);
+        ASSERT_EQ (suggestion.verdict, Verdict::suggested) << c.floorDb;
+        EXPECT_NEAR (suggestion.thresholdDb, c.expectedDb, NoiseFloorAnalysis::binWidthDb) << c.floorDb;
+    }
+}
+} // namespace
