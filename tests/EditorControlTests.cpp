@@ -289,7 +289,10 @@ TEST_F (ControlsFixture, OurMenuItemsAreAlwaysThereAndTheHostsFollowThem)
                 if (item.getItem().text == "Show automation")
                     item.getItem().action();
             }
-            EXPECT_EQ (texts, c.expected) << c.host << ", " << id;
+            auto expected = c.expected;
+            if (juce::String (id) == params::threshold.id)
+                expected.insert (2, "Set from the noise floor (not enough audio yet)");
+            EXPECT_EQ (texts, expected) << c.host << ", " << id;
         }
         EXPECT_EQ (host.chosen,
                    juce::StringArray (c.hostItems.isEmpty()
@@ -298,6 +301,41 @@ TEST_F (ControlsFixture, OurMenuItemsAreAlwaysThereAndTheHostsFollowThem)
             << c.host << ": the host's items do what the host says";
     }
     editor.setHostContext (nullptr);
+}
+
+TEST_F (ControlsFixture, TheThresholdMenuSetsItFromTheRecentNoiseFloorInOneGesture)
+{
+    auto noiseFloorItem = [this] {
+        auto menu = Access::menuFor (editor, params::threshold.id);
+        for (juce::PopupMenu::MenuItemIterator item (menu); item.next();)
+            if (item.getItem().text.startsWith ("Set from the noise floor"))
+                return item.getItem();
+        return juce::PopupMenu::Item();
+    };
+    auto play = [this] (const juce::AudioBuffer<float>& audio) {
+        auto copy = audio;
+        testing_helpers::processInBlocks (processor, copy, 512);
+    };
+
+    processor.prepareToPlay (48000.0, 512);
+    EXPECT_FALSE (noiseFloorItem().isEnabled);
+
+    // Bursts at -11 dB over a floor at -75 dB: the threshold goes 8 dB over the floor.
+    play (testing_helpers::burstsOverNoiseFloor (5 * 48000, 48000.0));
+    const auto item = noiseFloorItem();
+    ASSERT_TRUE (item.isEnabled) << item.text;
+    EXPECT_EQ (item.text, "Set from the noise floor (-67.3 dB)");
+    GestureLog log (processor);
+    item.action();
+    EXPECT_FLOAT_EQ (value (params::threshold.id), -67.3f);
+    EXPECT_EQ (log.of (params::threshold.id), "bve");
+
+    // Only the last ten seconds count: steady noise since then has no floor to find.
+    juce::Random random (5);
+    play (testing_helpers::makeBuffer (2, 11 * 48000,
+                                       [&] (int, int) { return 0.1f * random.nextFloat() - 0.05f; }));
+    EXPECT_FALSE (noiseFloorItem().isEnabled);
+    EXPECT_EQ (noiseFloorItem().text, "Set from the noise floor (no clear noise floor)");
 }
 
 TEST_F (ControlsFixture, TheMenuResetsOrTakesATypedValue)

@@ -738,6 +738,8 @@ juce::PopupMenu TORRIXAudioProcessorEditor::createMenuFor (PanelControl& control
         if (editor != nullptr)
             editor->askForValue (control);
     });
+    if (&control == thresholdControl.get())
+        addNoiseFloorItem (menu, control);
 
     // The host's items for the parameter (automation and the like) below ours. Some
     // hosts answer with a menu that has no items: ours must still be reachable.
@@ -760,6 +762,22 @@ juce::PopupMenu TORRIXAudioProcessorEditor::createMenuFor (PanelControl& control
         }
 
     return menu;
+}
+
+void TORRIXAudioProcessorEditor::addNoiseFloorItem (juce::PopupMenu& menu, PanelControl& control)
+{
+    // The threshold the recent audio suggests, as one change gesture; greyed out
+    // with the reason when it suggests none.
+    const auto suggestion = audioProcessor.suggestThreshold();
+    const bool suggested = suggestion.verdict == NoiseFloorAnalysis::Verdict::suggested;
+    const auto detail = suggested ? params::valueText (params::threshold, suggestion.thresholdDb)
+                                  : juce::String (NoiseFloorAnalysis::reasonFor (suggestion.verdict));
+    juce::Component::SafePointer<TORRIXAudioProcessorEditor> editor (this);
+    menu.addItem ("Set from the noise floor (" + detail + ")", suggested, false,
+                  [&control, editor, threshold = suggestion.thresholdDb] {
+                      if (editor != nullptr)
+                          control.setValueAsGesture (threshold);
+                  });
 }
 
 void TORRIXAudioProcessorEditor::askForValue (PanelControl& control)

@@ -91,6 +91,7 @@ private:
     void showMenuFor (PanelControl& control, juce::Point<int> position);
     juce::PopupMenu createMenuFor (PanelControl& control);
     void askForValue (PanelControl& control);
+    void addNoiseFloorItem (juce::PopupMenu& menu, PanelControl& control);
     void endWheelGestureAfterAPause();
     void beginGesture (const juce::Slider& slider);
     void beginGesture (juce::RangedAudioParameter& parameter);

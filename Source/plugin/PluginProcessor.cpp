@@ -10,6 +10,7 @@ TORRIXAudioProcessor::TORRIXAudioProcessor()
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , parameters (*this, nullptr, PluginState::treeType, createParameterLayout())
 {
+    engine.setAnalysis (&noiseFloor);
     thresholdValue = parameters.getRawParameterValue (params::threshold.id);
     attackValue = parameters.getRawParameterValue (params::attack.id);
     releaseValue = parameters.getRawParameterValue (params::release.id);
@@ -78,11 +79,18 @@ void TORRIXAudioProcessor::announceParameterValuesToLv2Host()
 void TORRIXAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     engine.prepare (sampleRate); // resets the engine too
+    noiseFloor.setMemory (
+        static_cast<int> (std::ceil (sampleRate * noiseFloorMemorySeconds / gate::windowLength)));
     resetMeteringAndTransport();
     announceParameterValuesToLv2Host();
 }
 
 void TORRIXAudioProcessor::releaseResources() {}
+
+NoiseFloorAnalysis::Suggestion TORRIXAudioProcessor::suggestThreshold() const
+{
+    return noiseFloor.suggest (params::threshold.minimum, params::threshold.maximum, params::step);
+}
 
 void TORRIXAudioProcessor::resetMeteringAndTransport()
 {

@@ -75,6 +75,11 @@ public:
     std::atomic<double> lastBlockTimeMs { host_activity::neverMs };
     std::atomic<bool> hostBypassing { false };
 
+    /** A threshold for the last noiseFloorMemorySeconds of audio the plug-in has
+        gated, from its noise floor (see NoiseFloorAnalysis); any thread. */
+    NoiseFloorAnalysis::Suggestion suggestThreshold() const;
+    static constexpr double noiseFloorMemorySeconds = 10.0;
+
     /** The meter and the breathing glow show the audio: blocks keep arriving, the
         host does not bypass the plug-in, and a host with a transport plays it. */
     bool isShowingLiveAudio (double nowMs) const;
@@ -93,6 +98,7 @@ private:
     std::atomic<float>* releaseValue = nullptr;
 
     GateEngine engine;
+    NoiseFloorAnalysis noiseFloor; // fed by the engine on the audio thread
     host_activity::TransportReport transportReport;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TORRIXAudioProcessor)

@@ -147,6 +147,7 @@ TEST (Threads, AudioAndMessageThreadsShareTheProcessorSafely)
 
                 juce::Graphics g (screen);
                 editor.paintEntireComponent (g, true);
+                processor.suggestThreshold(); // what the threshold's menu asks while audio runs
             }
         }
     }
