@@ -1,6 +1,7 @@
 // The glow overlay's two costs: building the cut-out mask (once per size and
 // silhouette) and drawing one frame (every 33 ms while the window is open:
 // divide the frame time by 33.3 ms for its share of one core).
+#include "gui/GlowMask.h"
 #include "gui/GlowOverlay.h"
 
 #include <BinaryData.h>
@@ -21,7 +22,7 @@ void BM_GlowMaskBuild (benchmark::State& state)
     const auto shape = panelSilhouette();
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (GlowOverlay::buildMask (shape, { 37, 37 }, 400, 400, 8));
+        benchmark::DoNotOptimize (GlowMask::buildMask (shape, { 37, 37 }, 400, 400, 8));
 }
 
 void BM_GlowOverlayFrame (benchmark::State& state)

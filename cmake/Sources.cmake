@@ -18,6 +18,7 @@ set(TORRIX_GUI_SOURCES
     gui/PanelControl.cpp
     gui/GRMeter.cpp
     gui/GlowOverlay.cpp
+    gui/GlowMask.cpp
     gui/MakerLink.cpp
     gui/pixels/RadialGradientMap.cpp
     gui/pixels/BilinearDoubler.cpp

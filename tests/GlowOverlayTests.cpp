@@ -1,3 +1,5 @@
+#include "gui/GlowMask.h"
+#include "gui/GlowMath.h"
 #include "gui/GlowOverlay.h"
 
 #include <BinaryData.h>
@@ -10,6 +12,63 @@ void tick (GlowOverlay& overlay, int times = 1)
 {
     for (int i = 0; i < times; ++i)
         overlay.timerCallback();
+}
+
+TEST (GlowMath, OneTickOfTheAnimation)
+{
+    struct Case
+    {
+        const char* what;
+        glow::Pulse pulse;
+        bool audio;
+        float breathPhase;
+        glow::Pulse pulseAfter;
+        float breathAfter, target;
+    };
+    // Steps 0.12 (pulse) and 0.14 (breath); levels 0 (floor) to 0.75 (peak).
+    const Case cases[] = {
+        { "the pulse rises and overrides breathing",
+          { true, 0.0f },
+          true,
+          1.0f,
+          { true, 0.12f },
+          1.14f,
+          std::sin (0.12f) * 0.75f },
+        { "the pulse ends at pi",
+          { true, 3.1f },
+          true,
+          1.0f,
+          { false, 0.0f },
+          1.14f,
+          0.375f * (std::sin (1.14f) + 1.0f) },
+        { "breathing wraps at two pi",
+          { false, 0.0f },
+          true,
+          6.2f,
+          { false, 0.0f },
+          6.34f - glow::twoPi,
+          0.375f * (std::sin (6.34f - glow::twoPi) + 1.0f) },
+        { "without audio the breath stands and the glow heads for dark",
+          { false, 0.0f },
+          false,
+          2.0f,
+          { false, 0.0f },
+          2.0f,
+          0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        const auto pulse = glow::advancedPulse (c.pulse, 0.12f);
+        const auto breath = glow::advancedBreath (c.breathPhase, 0.14f, c.audio);
+        EXPECT_EQ (pulse.active, c.pulseAfter.active) << c.what;
+        EXPECT_NEAR (pulse.phase, c.pulseAfter.phase, 1.0e-6f) << c.what;
+        EXPECT_NEAR (breath, c.breathAfter, 1.0e-5f) << c.what;
+        EXPECT_NEAR (glow::centreTarget (pulse, c.audio, breath, 0.0f, 0.75f), c.target, 1.0e-5f) << c.what;
+    }
+
+    // Up slowly (0.05 of the way), down quickly (0.25).
+    EXPECT_FLOAT_EQ (glow::followed (0.0f, 1.0f, 0.05f, 0.25f), 0.05f);
+    EXPECT_FLOAT_EQ (glow::followed (1.0f, 0.0f, 0.05f, 0.25f), 0.75f);
 }
 
 TEST (GlowOverlay, PulseRunsTwentySixTicksAndOverridesBreathing)
@@ -179,7 +238,7 @@ TEST_P (GlowOverlayFrame, EqualsTheFullGlowCutByTheMaskAtEveryScale)
     cut.setRendererShortcuts (GetParam().allowed);
     EXPECT_EQ (cut.usesRendererShortcuts(), GetParam().allowed && RendererMatch::isTestedJuceVersion());
     cut.setShapeImage (irregularSilhouette());
-    const auto mask = GlowOverlay::buildMask (irregularSilhouette(), { 37, 37 }, 140, 130, 8);
+    const auto mask = GlowMask::buildMask (irregularSilhouette(), { 37, 37 }, 140, 130, 8);
 
     // The pointer glow moves between frames (off the edge too): nothing of it may linger.
     for (const auto pointer : { juce::Point<float> (0.3f, 0.6f), juce::Point<float> (1.0f, 0.0f),
@@ -193,7 +252,7 @@ TEST_P (GlowOverlayFrame, EqualsTheFullGlowCutByTheMaskAtEveryScale)
 
         // The straightforward way: the whole glow, every pixel through the mask, one whole draw.
         auto glow = render (plain);
-        GlowOverlay::applyMask (glow, mask);
+        GlowMask::applyMask (glow, mask);
 
         for (const float scale : { 1.0f, 2.0f, 1.5f, 3.0f })
         {
@@ -253,7 +312,7 @@ TEST (GlowOverlay, MaskKeepsEachColourAndScalesItsAlphaAsTheColourRoundTripDoes)
     {
         mask.clear (mask.getBounds(), juce::Colour::fromRGBA (0, 0, 0, (juce::uint8) m));
         auto cut = pixels.createCopy();
-        GlowOverlay::applyMask (cut, mask);
+        GlowMask::applyMask (cut, mask);
 
         const juce::Image::BitmapData before (pixels, juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData after (cut, juce::Image::BitmapData::readOnly);
@@ -358,7 +417,7 @@ TEST (GlowOverlay, FastMaskBuildEqualsTheStraightforwardOne)
 
     for (const auto& c : cases)
     {
-        const auto fast = GlowOverlay::buildMask (c.shape, c.offset, c.width, c.height, 8);
+        const auto fast = GlowMask::buildMask (c.shape, c.offset, c.width, c.height, 8);
         const auto reference = referenceMask (c.shape, c.offset, c.width, c.height, 8);
 
         int differences = 0;
@@ -392,7 +451,7 @@ TEST (GlowOverlay, TilesCoverEveryLitPixelAndStayInsideTheWindow)
 
     for (const auto& c : cases)
     {
-        const auto tiles = GlowOverlay::coverWithTiles (c.area, c.bounds, 16);
+        const auto tiles = GlowMask::coverWithTiles (c.area, c.bounds, 16);
         for (int y = c.bounds.getY(); y < c.bounds.getBottom(); ++y)
             for (int x = c.bounds.getX(); x < c.bounds.getRight(); ++x)
                 if (c.area.containsPoint (x, y))

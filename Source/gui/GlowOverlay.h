@@ -35,23 +35,6 @@ public:
     /** Pointer position as fractions (0..1) of the overlay's size; moves under 1 % are ignored. */
     void setPointerPosition (float x, float y);
 
-    /** Builds the cut-out mask for a glow buffer of the given size: 0 on the
-        silhouette, rising over featherRadius pixels to 255 away from it. */
-    static juce::Image buildMask (const juce::Image& shape, juce::Point<int> shapeOffset, int width,
-                                  int height, int featherRadius);
-
-    /** Whole tiles of tileSize (cut at the bounds) covering every pixel of area,
-        merged into runs: a handful of rectangles for an outline of hundreds. */
-    static juce::RectangleList<int> coverWithTiles (const juce::RectangleList<int>& area,
-                                                    juce::Rectangle<int> bounds, int tileSize);
-
-    /** Applies the mask to the glow: kept where it is 255, cleared where 0, alpha scaled in between. */
-    static void applyMask (juce::Image& glow, const juce::Image& mask);
-    static void applyMask (juce::Image& glow, const juce::Image& mask, const juce::RectangleList<int>& area);
-    /** Blends the layer onto the glow over `area`, as drawing it there would. */
-    static void blendLayer (juce::Image& glow, const juce::Image& layer,
-                            const juce::RectangleList<int>& area);
-
     /** Whether the glow is drawn with the shortcuts that reproduce the software
         renderer's pixels (see RendererMatch), where they match it; otherwise the
         renderer draws it all. On by default with a tested JUCE version. */
@@ -112,9 +95,6 @@ private:
                          float radius, float level, std::initializer_list<GlowStop> stops) const;
     void updateMask();
     juce::Rectangle<int> pointerGlowBounds() const;
-    /** Every pixel within `grow` of a mask value that counts, as a few tall runs. */
-    static juce::RectangleList<int> areaNear (const juce::Image& mask, int grow,
-                                              bool (*counts) (juce::uint8));
 
     juce::Point<float> shapeOffset { 37.0f, 37.0f };
     juce::Colour edgeColour { 0xffffffff };
