@@ -55,26 +55,45 @@ inline Stereo makeSignal (Signal signal)
     return audio;
 }
 
-/** Copies the next block of the signal into a stereo block and calls
-    processBlock (float* const* channels, int length) with it, for every iteration. */
+/** A stereo block in one allocation, channel after channel, as a host's buffer is. */
+class Block
+{
+public:
+    explicit Block (int numSamples)
+        : samples (static_cast<size_t> (2 * numSamples))
+        , length (numSamples)
+        , channels { samples.data(), samples.data() + numSamples }
+    {}
+
+    int getNumSamples() const noexcept { return length; }
+    float* getWritePointer (int channel) noexcept { return channels[channel]; }
+    float* const* getArrayOfWritePointers() noexcept { return channels; }
+
+private:
+    std::vector<float> samples;
+    int length;
+    float* channels[2];
+};
+
+/** Copies the next block of the signal into a Block and calls processBlock (Block&)
+    with it, for every iteration. */
 template <typename ProcessBlock>
 void runOverSignal (benchmark::State& state, ProcessBlock&& processBlock)
 {
     const auto signal = makeSignal (static_cast<Signal> (state.range (0)));
     const auto blockSize = static_cast<int> (state.range (1));
-    Stereo block { std::vector<float> (static_cast<size_t> (blockSize)),
-                   std::vector<float> (static_cast<size_t> (blockSize)) };
-    float* const channels[] = { block[0].data(), block[1].data() };
+    Block block (blockSize);
     int position = 0;
 
     for (auto _ : state)
     {
         // The copy is timed in every benchmark alike; pausing the timer would cost more than it.
-        for (size_t c = 0; c < 2; ++c)
-            std::copy_n (signal[c].begin() + position, blockSize, block[c].begin());
+        for (int c = 0; c < 2; ++c)
+            std::copy_n (signal[static_cast<size_t> (c)].begin() + position, blockSize,
+                         block.getWritePointer (c));
         position = (position + blockSize) % (signalLength - blockSize);
 
-        processBlock (channels, blockSize);
+        processBlock (block);
         benchmark::ClobberMemory();
     }
 

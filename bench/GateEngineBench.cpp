@@ -15,12 +15,12 @@ void BM_BareGainLoop (benchmark::State& state)
     const float k = 1.0f - std::exp (-1.0f / (0.026f * static_cast<float> (bench::sampleRate)));
     float target = 0.0f;
 
-    bench::runOverSignal (state, [&] (float* const* channels, int length) {
-        float* left = channels[0];
-        float* right = channels[1];
+    bench::runOverSignal (state, [&] (bench::Block& block) {
+        auto* left = block.getWritePointer (0);
+        auto* right = block.getWritePointer (1);
         target = target < 0.5f ? 1.0f : 0.004f;
 
-        for (int i = 0; i < length; ++i)
+        for (int i = 0; i < block.getNumSamples(); ++i)
         {
             gain += k * (target - gain);
             left[i] *= gain;
@@ -35,8 +35,9 @@ void BM_GateEngine (benchmark::State& state)
     engine.prepare (bench::sampleRate);
     const GateEngine::Settings settings { -68.0f, 26.0f, 200.0f };
 
-    bench::runOverSignal (
-        state, [&] (float* const* channels, int length) { engine.process (channels, 2, length, settings); });
+    bench::runOverSignal (state, [&] (bench::Block& block) {
+        engine.process (block.getArrayOfWritePointers(), 2, block.getNumSamples(), settings);
+    });
 }
 } // namespace
 

@@ -11,9 +11,9 @@ void BM_ProcessBlock (benchmark::State& state)
     processor.prepareToPlay (bench::sampleRate, static_cast<int> (state.range (1)));
     juce::MidiBuffer midi;
 
-    bench::runOverSignal (state, [&] (float* const* channels, int length) {
-        juce::AudioBuffer<float> block (channels, 2, length);
-        processor.processBlock (block, midi);
+    bench::runOverSignal (state, [&] (bench::Block& block) {
+        juce::AudioBuffer<float> buffer (block.getArrayOfWritePointers(), 2, block.getNumSamples());
+        processor.processBlock (buffer, midi);
     });
 }
 } // namespace
