@@ -47,8 +47,10 @@ ChunkClampingStream::ChunkClampingStream (std::unique_ptr<juce::InputStream> s)
             return true;
 
         // A writer that left a chunk's size wrong most likely wrote the audio after
-        // it, so the chunk ends where the audio begins, or else with the file.
-        size = findNextAudioChunk (*source, dataStart) - dataStart;
+        // it, so the chunk ends where the audio begins, or else with the file. The
+        // size is made even: readers skip a pad byte after an odd one, which would
+        // again lie beyond the end.
+        size = (findNextAudioChunk (*source, dataStart) - dataStart) & ~juce::int64 (1);
         Patch patch { dataStart - 4, {} };
         for (int i = 0; i < 4; ++i)
             patch.bytes[i] = static_cast<juce::uint8> (static_cast<juce::uint32> (size) >> (8 * i));

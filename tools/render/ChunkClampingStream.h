@@ -10,9 +10,9 @@
     The framework's readers walk a LIST chunk's entries until they reach the end
     the chunk claims; a read at the end of the file does not move, so a chunk that
     claims more than is there keeps the reader in that loop for ever. This stream
-    returns the file's bytes with each such size cut to end where the audio chunk
-    that follows it begins, or with the file. The audio chunk keeps its claim: its
-    length is checked separately, and said.
+    returns the file's bytes with each such size cut (to an even number, as chunks
+    are padded) to end where the audio chunk that follows it begins, or with the file. The audio chunk keeps
+   its claim: its length is checked separately, and said.
 */
 class ChunkClampingStream : public juce::InputStream
 {
