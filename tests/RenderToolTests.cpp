@@ -982,7 +982,7 @@ TEST_F (RenderTool, AThresholdFromEachFilesNoiseFloor)
 
     const auto gated = run ({ "--threshold", "auto", path ("bursts.wav") });
     ASSERT_EQ (gated.exitCode, 0) << gated.output;
-    const auto threshold = gated.output.fromFirstOccurrenceOf ("; threshold ", false, false)
+    const auto threshold = gated.output.fromFirstOccurrenceOf (", threshold ", false, false)
                                .upToFirstOccurrenceOf (" dB", false, false);
     EXPECT_GT (threshold.getFloatValue(), -75.0f) << gated.output;
     EXPECT_LT (threshold.getFloatValue(), -21.0f) << gated.output;

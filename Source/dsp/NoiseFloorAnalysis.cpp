@@ -9,7 +9,6 @@ void NoiseFloorAnalysis::reset()
 {
     for (auto& bin : counts)
         bin.store (0, std::memory_order_relaxed);
-    numWindows.store (0, std::memory_order_relaxed);
     oldest = 0;
     numRemembered = 0;
 }
@@ -38,7 +37,20 @@ void NoiseFloorAnalysis::count (int bin, int change)
 {
     auto& counter = counts[static_cast<size_t> (bin)];
     counter.store (counter.load (std::memory_order_relaxed) + change, std::memory_order_relaxed);
-    numWindows.store (numWindows.load (std::memory_order_relaxed) + change, std::memory_order_relaxed);
+}
+
+std::int32_t NoiseFloorAnalysis::snapshot (std::array<std::int32_t, numBins>& bins) const
+{
+    std::int32_t total = 0;
+    for (size_t bin = 0; bin < bins.size(); ++bin)
+        total += bins[bin] = counts[bin].load (std::memory_order_relaxed);
+    return total;
+}
+
+int NoiseFloorAnalysis::getNumWindows() const
+{
+    std::array<std::int32_t, numBins> bins;
+    return snapshot (bins);
 }
 
 void NoiseFloorAnalysis::addWindow (float levelDb)
@@ -63,17 +75,12 @@ void NoiseFloorAnalysis::addWindow (float levelDb)
 NoiseFloorAnalysis::Suggestion NoiseFloorAnalysis::suggest (float minimumDb, float maximumDb,
                                                             float stepDb) const
 {
-    std::array<std::int32_t, numBins> snapshot {};
-    std::int32_t total = 0, audible = 0;
+    std::array<std::int32_t, numBins> bins;
+    const std::int32_t total = snapshot (bins);
     const int firstAudibleBin = binOf (silenceDb) + 1;
-    for (int bin = 0; bin < numBins; ++bin)
-    {
-        snapshot[static_cast<size_t> (bin)] =
-            counts[static_cast<size_t> (bin)].load (std::memory_order_relaxed);
-        total += snapshot[static_cast<size_t> (bin)];
-        if (bin >= firstAudibleBin)
-            audible += snapshot[static_cast<size_t> (bin)];
-    }
+    std::int32_t audible = 0;
+    for (int bin = firstAudibleBin; bin < numBins; ++bin)
+        audible += bins[static_cast<size_t> (bin)];
 
     Suggestion result { Verdict::tooShort, lowestDb, lowestDb, minimumDb };
     if (audible < minimumWindows)
@@ -86,7 +93,7 @@ NoiseFloorAnalysis::Suggestion NoiseFloorAnalysis::suggest (float minimumDb, flo
         const auto wanted = static_cast<std::int32_t> (std::ceil (fraction * static_cast<float> (audible)));
         std::int32_t seen = 0;
         for (int bin = firstAudibleBin; bin < numBins; ++bin)
-            if ((seen += snapshot[static_cast<size_t> (bin)]) >= std::max (wanted, 1))
+            if ((seen += bins[static_cast<size_t> (bin)]) >= std::max (wanted, 1))
                 return levelOfBin (bin);
         return levelOfBin (numBins - 1);
     };

@@ -65,7 +65,8 @@ public:
 
     void addWindow (float levelDb);
 
-    int getNumWindows() const noexcept { return numWindows.load (std::memory_order_relaxed); }
+    /** How many windows count now. */
+    int getNumWindows() const;
 
     /** The threshold for the windows so far, within minimumDb..maximumDb on stepDb. */
     Suggestion suggest (float minimumDb, float maximumDb, float stepDb) const;
@@ -77,9 +78,10 @@ private:
     static int binOf (float levelDb);
     static float levelOfBin (int bin);
     void count (int bin, int change);
+    /** The counts as they are now, and how many of them in all. */
+    std::int32_t snapshot (std::array<std::int32_t, numBins>& bins) const;
 
     std::array<std::atomic<std::int32_t>, numBins> counts;
-    std::atomic<std::int32_t> numWindows { 0 };
 
     // The remembered windows' bins, oldest first from `oldest`; used by one thread.
     std::array<std::uint8_t, maxRememberedWindows> remembered {};

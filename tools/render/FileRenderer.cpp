@@ -194,9 +194,7 @@ FileRenderer::Result FileRenderer::render (const juce::File& input,
     result = renderTo (*audio, destination, input, fileSettings, levels, progress);
     result.notes.addArray (notes, 0);
     if (levels && result.ok)
-        result.message << "; threshold " << juce::String (levels->thresholdDb, 1)
-                       << " dB from its noise floor " << juce::String (levels->floorDb, 1)
-                       << " dB and signal " << juce::String (levels->signalDb, 1) << " dB";
+        result.message << "; " << describe (*levels);
 
     // A stream cannot know its length when its header is written: not worth a word.
     if (const auto mismatch = audio->describeMismatch(); mismatch.isNotEmpty() && ! fromStandardInput)
