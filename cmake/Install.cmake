@@ -11,7 +11,8 @@ include(GNUInstallDirs)
 # The bundles' contents (a trailing slash copies what a folder holds). Plain lib/, not
 # the multiarch one: lib/vst3 and lib/lv2 are where hosts look.
 set(TORRIX_VST3_BINARY "lib/vst3/${TORRIX_PRODUCT_NAME}.vst3/Contents/${CMAKE_SYSTEM_PROCESSOR}-linux/${TORRIX_PRODUCT_NAME}.so")
-set(TORRIX_LV2_BINARY "lib/lv2/${TORRIX_PRODUCT_NAME}.lv2/lib${TORRIX_PRODUCT_NAME}.so")
+set(TORRIX_LV2_BINARIES "lib/lv2/${TORRIX_PRODUCT_NAME}.lv2/${TORRIX_PRODUCT_NAME}.so"
+                         "lib/lv2/${TORRIX_PRODUCT_NAME}.lv2/${TORRIX_PRODUCT_NAME}_ui.so")
 install(DIRECTORY "$<TARGET_FILE_DIR:TORRIX_VST3>/../../"
         DESTINATION "lib/vst3/${TORRIX_PRODUCT_NAME}.vst3" USE_SOURCE_PERMISSIONS)
 install(DIRECTORY "$<TARGET_FILE_DIR:TORRIX_LV2>/"
@@ -22,7 +23,7 @@ install(TARGETS torrix-render RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 # install --strip (and CPack) strip what install(TARGETS) installs; these too.
 install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
-        foreach(binary IN ITEMS \"${CMAKE_INSTALL_BINDIR}/torrix\" \"${TORRIX_VST3_BINARY}\" \"${TORRIX_LV2_BINARY}\")
+        foreach(binary IN ITEMS \"${CMAKE_INSTALL_BINDIR}/torrix\" \"${TORRIX_VST3_BINARY}\" ${TORRIX_LV2_BINARIES})
             execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${binary}\")
         endforeach()
     endif()")

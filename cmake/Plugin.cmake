@@ -1,6 +1,7 @@
 # The plug-in: one shared-code library (JUCE modules plus our sources) that the
 # plug-in formats, the tests, the benchmarks and the tools all link.
-set(TORRIX_FORMATS VST3 LV2 Standalone)
+# LV2 is our own (Lv2Plugin.cmake).
+set(TORRIX_FORMATS VST3 Standalone)
 if(APPLE)
     list(APPEND TORRIX_FORMATS AU)
 endif()
@@ -23,8 +24,7 @@ juce_add_plugin(TORRIX
     COPY_PLUGIN_AFTER_BUILD     FALSE
     AU_EXPORT_PREFIX            "${TORRIX_AU_EXPORT_PREFIX}"
     AU_MAIN_TYPE                "${TORRIX_AU_MAIN_TYPE}"
-    VST3_CATEGORIES             ${TORRIX_VST3_CATEGORIES}
-    LV2URI                      "${TORRIX_LV2_URI}")
+    VST3_CATEGORIES             ${TORRIX_VST3_CATEGORIES})
 
 target_sources(TORRIX PRIVATE ${TORRIX_PLUGIN_SOURCES} ${TORRIX_GUI_SOURCES})
 
@@ -40,8 +40,6 @@ target_compile_definitions(TORRIX PUBLIC
     # The Standalone offers JACK (and PipeWire's JACK) beside ALSA; libjack is
     # loaded when the device type is used, so nothing is linked for it.
     JUCE_JACK=1
-    # Debian's JUCE ignores the LV2URI argument unless the define is set by hand.
-    JucePlugin_LV2URI="${TORRIX_LV2_URI}"
     # Windows: no Windows Media codecs (and nothing of theirs for MinGW to link).
     JUCE_USE_WINDOWS_MEDIA_FORMAT=0)
 
@@ -83,17 +81,8 @@ target_compile_definitions(TORRIXShared INTERFACE
 
 # The plug-in binaries export their format's entry points only.
 torrix_export_only(TORRIX_VST3 GetPluginFactory ModuleEntry ModuleExit)
-torrix_export_only(TORRIX_LV2 lv2_descriptor lv2ui_descriptor)
 
 # The Standalone's own entry point: --help and --version, and a plain message
 # instead of the framework's crash when there is no display to open a window on.
 target_sources(TORRIX_Standalone PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/Source/platform/StandaloneMain.cpp")
 target_compile_definitions(TORRIX_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
-
-# The framework writes the LV2 bundle's Turtle after the link; this step, run after
-# it, adds what it leaves out: the licence, and the maker's e-mail as a mailto: URI.
-add_custom_command(TARGET TORRIX_LV2 POST_BUILD
-    COMMAND "${CMAKE_COMMAND}" "-DTTL=$<TARGET_FILE_DIR:TORRIX_LV2>/dsp.ttl" "-DURI=${TORRIX_LV2_URI}"
-            "-DLICENSE=${TORRIX_LICENSE_URI}" "-DEMAIL=${TORRIX_COMPANY_EMAIL}"
-            -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/Lv2Metadata.cmake"
-    VERBATIM)

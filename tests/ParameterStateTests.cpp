@@ -136,3 +136,23 @@ TEST (State, RoundTripsIntoASecondInstance)
 }
 
 } // namespace
+
+TEST (ParameterValues, AreRoundedAsTheFrameworksParametersRoundThem)
+{
+    // Formats that take real values (LV2 ports) must run with the very floats that
+    // the host-normalised parameters produce, or the outputs differ in the last bit.
+    for (const auto& definition : params::all)
+    {
+        const juce::NormalisableRange<float> range (definition.minimum, definition.maximum, params::step);
+        for (const float value : { definition.minimum, definition.maximum, definition.defaultValue,
+                                   definition.minimum - 5.0f, definition.maximum + 5.0f, -40.04f, -40.05f,
+                                   0.149f, 2.26f, 123.45f, 499.96f, -79.96f, -10.04f })
+            EXPECT_EQ (params::legalValue (definition, value), range.snapToLegalValue (value))
+                << definition.id << " " << value;
+
+        EXPECT_EQ (params::legalValue (definition, std::numeric_limits<float>::quiet_NaN()),
+                   definition.defaultValue);
+        EXPECT_EQ (params::legalValue (definition, -std::numeric_limits<float>::infinity()),
+                   definition.defaultValue);
+    }
+}

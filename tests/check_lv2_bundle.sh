@@ -1,45 +1,57 @@
 #!/usr/bin/env bash
-# Checks the built LV2 bundle the way a host sees it, through lilv.
+# Checks the built LV2 bundle the way a host sees it, through lilv: its ports with
+# their ranges and units, its class, its window, its maker and licence.
+#   check_lv2_bundle.sh BUNDLE_PARENT URI LICENCE HOMEPAGE EMAIL
 set -euo pipefail
 
 bundle_dir="$1"
 uri="$2"
+license="$3"
+homepage="$4"
+email="$5"
 fail() { echo "FAIL: $*"; exit 1; }
 
 export LV2_PATH="$bundle_dir"
 lv2ls | grep -qx "$uri" || fail "lv2ls does not list $uri"
-
 info="$(lv2info "$uri")"
-audio_in=$(grep -c "Symbol:      audio_in_" <<< "$info" || true)
-audio_out=$(grep -c "Symbol:      audio_out_" <<< "$info" || true)
-[ "$audio_in" -eq 2 ] || fail "expected 2 audio inputs, found $audio_in"
-[ "$audio_out" -eq 2 ] || fail "expected 2 audio outputs, found $audio_out"
 
-ttl="$bundle_dir/TORRIX.lv2/dsp.ttl"
+# One port's lines of lv2info, from its symbol to the next blank line.
+port() { awk -v symbol="$1" '$1 == "Symbol:" && $2 == symbol { found = 1 } found && NF == 0 { exit } found' <<< "$info"; }
+
+for symbol in in_l in_r out_l out_r; do
+    port "$symbol" | grep -q . || fail "no audio port $symbol"
+done
+
 check_parameter() {
-    local id="$1" label="$2" default="$3" minimum="$4" maximum="$5"
+    local symbol="$1" name="$2" default="$3" minimum="$4" maximum="$5"
     local block
-    block="$(awk -v id="plug:$id" '$1 == id { found = 1 } found { print } found && /\.$/ { exit }' "$ttl")"
-    [ -n "$block" ] || fail "parameter $id missing"
-    grep -q "rdfs:label \"$label\"" <<< "$block" || fail "$id label"
-    grep -q "lv2:default $default ;" <<< "$block" || fail "$id default"
-    grep -q "lv2:minimum $minimum ;" <<< "$block" || fail "$id minimum"
-    grep -q "lv2:maximum $maximum \." <<< "$block" || fail "$id maximum"
+    block="$(port "$symbol")"
+    [ -n "$block" ] || fail "no control port $symbol"
+    grep -q "Name:        $name\$" <<< "$block" || fail "$symbol is not named $name"
+    grep -q "Default:     $default\$" <<< "$block" || fail "$symbol default is not $default"
+    grep -q "Minimum:     $minimum\$" <<< "$block" || fail "$symbol minimum is not $minimum"
+    grep -q "Maximum:     $maximum\$" <<< "$block" || fail "$symbol maximum is not $maximum"
 }
-# The maker and the licence, as a Turtle parser reads them (not as text).
-license="${3:-}"
-homepage="${4:-}"
-email="${5:-}"
-if [ -n "$license" ]; then
-    triples="$(sordi "file://$ttl")" || fail "sordi cannot parse dsp.ttl"
-    grep -qF "<$uri> <http://usefulinc.com/ns/doap#license> <$license> ." <<< "$triples" ||
-        fail "no doap:license <$license>"
-    grep -qF "Author Email:      mailto:$email" <<< "$info" || fail "lv2info: author e-mail is not mailto:$email"
-    grep -qF "Author Homepage:   $homepage" <<< "$info" || fail "lv2info: author homepage is not $homepage"
+check_parameter threshold Threshold -68.000000 -80.000000 -10.000000
+check_parameter attack Attack 26.000000 0.100000 50.000000
+check_parameter release Release 200.000000 5.000000 500.000000
+port gain_reduction | grep -q "Maximum:     48.000000" || fail "no gain reduction output"
+port learnt_threshold | grep -q . || fail "no learnt threshold output"
+
+grep -qF "Author Email:      mailto:$email" <<< "$info" || fail "lv2info: author e-mail is not mailto:$email"
+grep -qF "Author Homepage:   $homepage" <<< "$info" || fail "lv2info: author homepage is not $homepage"
+grep -q "Class:  http://lv2plug.in/ns/extensions/ui#X11UI" <<< "$info" || fail "no X11 window"
+grep -q "Presets: *$" <<< "$info" || fail "the bundle declares presets"
+
+# What a Turtle parser reads, not the text: class, licence, units, float literals.
+triples="$(sordi "file://$bundle_dir/TORRIX.lv2/TORRIX.ttl")" || fail "sordi cannot parse TORRIX.ttl"
+has() { grep -qF "$1" <<< "$triples" || fail "no triple: $1"; }
+has "<$uri> <http://www.w3.org/1999/02/22-rdf-syntax-ns#type> <http://lv2plug.in/ns/lv2core#GatePlugin> ."
+has "<$uri> <http://usefulinc.com/ns/doap#license> <$license> ."
+has "<http://lv2plug.in/ns/extensions/units#unit> <http://lv2plug.in/ns/extensions/units#db>"
+has "<http://lv2plug.in/ns/extensions/units#unit> <http://lv2plug.in/ns/extensions/units#ms>"
+if grep -E 'lv2core#(default|minimum|maximum)> "[^"]*"\^\^<http://www.w3.org/2001/XMLSchema#integer>' <<< "$triples"; then
+    fail "integer literals in a range"
 fi
 
-check_parameter threshold Threshold -68 -80 -10
-check_parameter attack Attack 26 0.1 50
-check_parameter release Release 200 5 500
-
-echo "LV2 bundle OK: $uri, 2 in / 2 out, 3 parameters, maker and licence"
+echo "LV2 bundle OK: $uri, 2 in / 2 out, 3 parameters, their reports, a window, maker and licence"

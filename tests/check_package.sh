@@ -28,7 +28,9 @@ expected=(
     usr/bin/torrix-render
     usr/lib/vst3/TORRIX.vst3/Contents/x86_64-linux/TORRIX.so
     usr/lib/lv2/TORRIX.lv2/manifest.ttl
-    usr/lib/lv2/TORRIX.lv2/libTORRIX.so
+    usr/lib/lv2/TORRIX.lv2/TORRIX.ttl
+    usr/lib/lv2/TORRIX.lv2/TORRIX.so
+    usr/lib/lv2/TORRIX.lv2/TORRIX_ui.so
     usr/share/applications/torrix.desktop
     usr/share/icons/hicolor/256x256/apps/torrix.png
     usr/share/man/man1/torrix.1.gz

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/Parameters.h"
+#include "plugin/ParameterText.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

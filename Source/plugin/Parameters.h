@@ -1,12 +1,11 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
 #include <array>
-#include <optional>
+#include <cmath>
 
 /** One of the plug-in's parameters as hosts and saved states know it. The IDs
-    are stored in every saved session: they never change. */
+    are stored in every saved session (and are the LV2 ports' symbols): they never
+    change. Free of JUCE, so the LV2 plug-in and its description share this table. */
 struct ParameterDefinition
 {
     const char* id;
@@ -28,27 +27,18 @@ static constexpr ParameterDefinition release { "release", "Release", 5.0f, 500.0
 
 static constexpr std::array<ParameterDefinition, 3> all { threshold, attack, release };
 
-/** The value as hosts and the read-outs show it: one decimal and the unit, "-68.0 dB". */
-inline juce::String valueText (const ParameterDefinition& parameter, float value)
+/** The value the plug-in runs with when a host asks for `value`: on the step grid
+    from the minimum and within the range, rounded as the framework's parameters
+    round it (so every format gates with the same bits); the default when the host
+    sends no number at all. */
+inline float legalValue (const ParameterDefinition& parameter, float value)
 {
-    return juce::String (static_cast<double> (value), 1) + parameter.unit;
-}
+    if (! std::isfinite (value))
+        return parameter.defaultValue;
 
-/** The value a person typed for this parameter ("-40", "-40 dB", "12.5 ms"), or
-    nothing when the text is not a number, optionally followed by the unit. */
-inline std::optional<float> valueFromText (const ParameterDefinition& parameter, const juce::String& typed)
-{
-    auto text = typed.trim();
-    const auto unit = juce::String (parameter.unit).trim();
-    if (text.endsWithIgnoreCase (unit))
-        text = text.dropLastCharacters (unit.length()).trimEnd();
-
-    const bool isNumber = text.isNotEmpty() && text.containsOnly ("0123456789.+-") &&
-                          text.containsAnyOf ("0123456789") && ! text.substring (1).containsAnyOf ("+-") &&
-                          text.indexOfChar ('.') == text.lastIndexOfChar ('.');
-    if (! isNumber)
-        return std::nullopt;
-
-    return text.getFloatValue();
+    const auto onGrid = parameter.minimum + step * std::floor ((value - parameter.minimum) / step + 0.5f);
+    if (onGrid <= parameter.minimum)
+        return parameter.minimum;
+    return onGrid >= parameter.maximum ? parameter.maximum : onGrid;
 }
 } // namespace params

@@ -58,21 +58,7 @@ void TORRIXAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TORRIXAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (PluginState::restore (parameters, data, sizeInBytes))
-        announceParameterValuesToLv2Host();
-}
-
-void TORRIXAudioProcessor::announceParameterValuesToLv2Host()
-{
-    // JUCE's LV2 wrapper tells the host only the values that change, so a host
-    // would otherwise show 0 for every parameter until the user moves it. A value
-    // message queues a patch:Set for the next run(). Only for LV2: elsewhere the
-    // same message is an edit the host would record as automation.
-    if (wrapperType != wrapperType_LV2)
-        return;
-
-    for (auto* parameter : getParameters())
-        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+    PluginState::restore (parameters, data, sizeInBytes);
 }
 
 //==============================================================================
@@ -82,14 +68,28 @@ void TORRIXAudioProcessor::prepareToPlay (double sampleRate, int)
     noiseFloor.setMemory (
         static_cast<int> (std::ceil (sampleRate * noiseFloorMemorySeconds / gate::windowLength)));
     resetMeteringAndTransport();
-    announceParameterValuesToLv2Host();
 }
 
 void TORRIXAudioProcessor::releaseResources() {}
 
 NoiseFloorAnalysis::Suggestion TORRIXAudioProcessor::suggestThreshold() const
 {
+    if (suggestionIsLearntElsewhere.load())
+    {
+        const auto verdict = static_cast<NoiseFloorAnalysis::Verdict> (verdictLearntElsewhere.load());
+        const auto thresholdDb = thresholdLearntElsewhereDb.load();
+        return { verdict, std::nanf (""), std::nanf (""), thresholdDb };
+    }
+
     return noiseFloor.suggest (params::threshold.minimum, params::threshold.maximum, params::step);
+}
+
+void TORRIXAudioProcessor::showSuggestionLearntElsewhere (NoiseFloorAnalysis::Verdict verdict,
+                                                          float thresholdDb)
+{
+    verdictLearntElsewhere.store (static_cast<int> (verdict));
+    thresholdLearntElsewhereDb.store (thresholdDb);
+    suggestionIsLearntElsewhere.store (true);
 }
 
 void TORRIXAudioProcessor::resetMeteringAndTransport()

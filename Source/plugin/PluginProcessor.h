@@ -80,6 +80,11 @@ public:
     NoiseFloorAnalysis::Suggestion suggestThreshold() const;
     static constexpr double noiseFloorMemorySeconds = 10.0;
 
+    /** For a window whose audio is gated elsewhere (an LV2 host runs the window and
+        the audio as different instances): from now on suggestThreshold() answers
+        with what that instance learnt. */
+    void showSuggestionLearntElsewhere (NoiseFloorAnalysis::Verdict verdict, float thresholdDb);
+
     /** The meter and the breathing glow show the audio: blocks keep arriving, the
         host does not bypass the plug-in, and a host with a transport plays it. */
     bool isShowingLiveAudio (double nowMs) const;
@@ -89,7 +94,6 @@ private:
 
     void resetMeteringAndTransport();
     void publishHostActivity (bool bypassing);
-    void announceParameterValuesToLv2Host();
     void runGate (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs);
 
     // Read by the audio thread once per block; valid for the processor's life.
@@ -99,6 +103,10 @@ private:
 
     GateEngine engine;
     NoiseFloorAnalysis noiseFloor; // fed by the engine on the audio thread
+
+    std::atomic<bool> suggestionIsLearntElsewhere { false };
+    std::atomic<int> verdictLearntElsewhere { static_cast<int> (NoiseFloorAnalysis::Verdict::tooShort) };
+    std::atomic<float> thresholdLearntElsewhereDb { params::threshold.defaultValue };
     host_activity::TransportReport transportReport;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TORRIXAudioProcessor)

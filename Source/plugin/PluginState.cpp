@@ -1,6 +1,6 @@
 #include "PluginState.h"
 
-#include "Parameters.h"
+#include "ParameterText.h"
 #include "SavedStateReader.h"
 
 namespace
