@@ -35,8 +35,8 @@ xvfb-run -a ctest --test-dir "$build" --output-on-failure --no-tests=error -j 2 
 echo "== DLLs the binaries need"
 artefacts="$build/TORRIX_artefacts/Release"
 system32="$WINEPREFIX/drive_c/windows/system32"
-for binary in "$artefacts/VST3/TORRIX.vst3/Contents/x86_64-win/TORRIX.vst3" \
-    "$artefacts/Standalone/TORRIX.exe" "$build/tools/torrix-render.exe"; do
+for binary in "$artefacts/VST3/TORRIX.vst3/Contents/x86_64-win/TORRIX.vst3" "$artefacts/LV2/TORRIX.lv2/TORRIX.dll" \
+    "$artefacts/LV2/TORRIX.lv2/TORRIX_ui.dll" "$artefacts/Standalone/TORRIX.exe" "$build/tools/torrix-render.exe"; do
     for dll in $(x86_64-w64-mingw32-objdump -p "$binary" | awk '/DLL Name:/ { print $3 }'); do
         # Every Windows has the DLLs Wine puts in system32; anything else would have to ship.
         [ -n "$(find "$system32" -maxdepth 1 -iname "$dll" -print -quit)" ] ||
@@ -104,8 +104,8 @@ echo "== The release zip, unpacked"
 zip="$(ls "$root"/build-windows/packages/TORRIX-*-windows-x64.zip)"
 unzip -q "$zip" -d "$work/unpacked"
 unpacked="$(echo "$work"/unpacked/TORRIX-*)"
-for file in TORRIX.vst3/Contents/x86_64-win/TORRIX.vst3 TORRIX.lv2/manifest.ttl TORRIX.exe torrix-render.exe \
-    LICENSE.txt README.txt; do
+for file in TORRIX.vst3/Contents/x86_64-win/TORRIX.vst3 TORRIX.lv2/manifest.ttl TORRIX.lv2/TORRIX.ttl \
+    TORRIX.lv2/TORRIX.dll TORRIX.lv2/TORRIX_ui.dll TORRIX.exe torrix-render.exe LICENSE.txt README.txt; do
     [ -f "$unpacked/$file" ] || fail "the zip has no $file"
 done
 # The stripped plug-ins from the zip, loaded and run by the Windows host tests.
@@ -115,6 +115,7 @@ TORRIX_TEST_VST3_BUNDLE="$(windows_path "$unpacked/TORRIX.vst3/Contents/x86_64-w
     { grep -v lilv "$work/zip-hosts.log"; fail "the plug-ins from the zip"; }
 "$wine" "$unpacked/torrix-render.exe" --version | grep -q "$(basename "$unpacked" | cut -d- -f2)" ||
     fail "torrix-render.exe from the zip"
+grep -q "a ui:WindowsUI" "$unpacked/TORRIX.lv2/manifest.ttl" || fail "the zip's LV2 window is not a Windows one"
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures Windows check(s) failed"
