@@ -15,7 +15,8 @@ packages=(
     libasound2-dev libjack-jackd2-dev liblilv-dev lv2-dev jackd2 libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libgl-dev
     libgtest-dev libbenchmark-dev
-    xvfb xauth x11-utils openbox libxtst-dev lilv-utils lv2file jalv sordi librsvg2-bin imagemagick sox espeak-ng
+    xvfb xauth x11-utils openbox libxtst-dev lilv-utils lv2file jalv
+    pipewire pipewire-bin wireplumber dbus sordi librsvg2-bin imagemagick sox espeak-ng
     dpkg-dev lintian
 )
 if $windows; then
