@@ -3,7 +3,7 @@
 // noisy, so a ratio says more than an absolute time.
 //
 // A benchmark named "BM_X/ARGS" is compared with its baseline of the same ARGS:
-// the gate engine and the processor with "BM_BareGainLoop", the window's frames
+// the gate engine, the processor and the hosted LV2 build with "BM_BareGainLoop", the window's frames
 // with "BM_EditorFrame" (everything drawn). With --benchmark_repetitions the
 // medians are compared.
 #include <benchmark/benchmark.h>
@@ -71,7 +71,8 @@ public:
 private:
     static std::string baselineOf (const std::string& benchmarkName)
     {
-        if (benchmarkName == "BM_GateEngine" || benchmarkName == "BM_ProcessBlock")
+        if (benchmarkName == "BM_GateEngine" || benchmarkName == "BM_ProcessBlock" ||
+            benchmarkName == "BM_Lv2Run")
             return "BM_BareGainLoop";
         return "BM_EditorFrame";
     }
