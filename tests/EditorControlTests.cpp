@@ -336,6 +336,16 @@ TEST_F (ControlsFixture, TheThresholdMenuSetsItFromTheRecentNoiseFloorInOneGestu
                                        [&] (int, int) { return 0.1f * random.nextFloat() - 0.05f; }));
     EXPECT_FALSE (noiseFloorItem().isEnabled);
     EXPECT_EQ (noiseFloorItem().text, "Set from the noise floor (no clear noise floor)");
+
+    // A window whose audio runs in another instance (an LV2 host's) offers what that
+    // instance learnt, whatever this one has heard.
+    processor.showSuggestionLearntElsewhere (NoiseFloorAnalysis::Verdict::suggested, -51.5f);
+    ASSERT_TRUE (noiseFloorItem().isEnabled);
+    EXPECT_EQ (noiseFloorItem().text, "Set from the noise floor (-51.5 dB)");
+    noiseFloorItem().action();
+    EXPECT_FLOAT_EQ (value (params::threshold.id), -51.5f);
+    processor.showSuggestionLearntElsewhere (NoiseFloorAnalysis::Verdict::silent, -51.5f);
+    EXPECT_EQ (noiseFloorItem().text, "Set from the noise floor (nothing but digital silence)");
 }
 
 TEST_F (ControlsFixture, TheMenuResetsOrTakesATypedValue)
