@@ -244,6 +244,27 @@ TEST (HostedVST3, OpensItsOwnFixedSizeEditor)
     plugin->editorBeingDeleted (nullptr);
 }
 
+#if JUCE_WINDOWS
+// The LV2 window as a Windows host embeds it: without access to the plug-in
+// instance, through its ports. (On Linux the window is checked in an X11 host.)
+TEST (HostedLV2, OpensItsFixedSizeWindowThroughItsPorts)
+{
+    auto plugin = load (formats()[1]);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->hasEditor());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    EXPECT_EQ (editor->getWidth(), 400);
+    EXPECT_EQ (editor->getHeight(), 400);
+
+    editor.reset();
+    plugin->editorBeingDeleted (nullptr);
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::ValuesIn (formats()),
                           [] (const auto& format) { return std::string (format.param.name); });
 
