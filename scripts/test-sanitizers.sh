@@ -24,8 +24,10 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer, with libFuzzer coverage"
 asan="$root/build-asan"
 configure "$asan" -DTORRIX_SANITIZERS=address,undefined -DTORRIX_FUZZ=ON
-cmake --build "$asan" --target TORRIXTests TORRIXThreadTests torrix-state-fuzzer torrix-reader-fuzzer
+cmake --build "$asan" --target TORRIXTests TORRIXThreadTests TORRIXLv2Tests torrix-state-fuzzer torrix-reader-fuzzer
 ctest --test-dir "$asan" -L "unit|threads" --output-on-failure --no-tests=error -j 2
+# The LV2 build, instrumented too, in the lilv host.
+ctest --test-dir "$asan" -R "^Lv2Plugin[.]" --output-on-failure --no-tests=error -j 2
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
