@@ -60,6 +60,8 @@ public:
                 controls[i] = lilv_node_as_float (defaultValue);
             lilv_node_free (defaultValue);
         }
+        audioPorts = { portIndex ("in_l"), portIndex ("in_r"), portIndex ("out_l"), portIndex ("out_r") };
+        sequenceType = map (LV2_ATOM__Sequence);
         clearControlSequence();
     }
 
@@ -104,10 +106,11 @@ public:
     /** Runs one block: inputs and outputs may be the same buffers. */
     void run (const std::array<const float*, 2>& in, const std::array<float*, 2>& out, uint32_t numSamples)
     {
-        lilv_instance_connect_port (instance, portIndex ("in_l"), const_cast<float*> (in[0]));
-        lilv_instance_connect_port (instance, portIndex ("in_r"), const_cast<float*> (in[1]));
-        lilv_instance_connect_port (instance, portIndex ("out_l"), out[0]);
-        lilv_instance_connect_port (instance, portIndex ("out_r"), out[1]);
+        for (size_t c = 0; c < 2; ++c)
+        {
+            lilv_instance_connect_port (instance, audioPorts[c], const_cast<float*> (in[c]));
+            lilv_instance_connect_port (instance, audioPorts[2 + c], out[c]);
+        }
         lilv_instance_run (instance, numSamples);
         clearControlSequence();
     }
@@ -233,7 +236,7 @@ private:
     void clearControlSequence()
     {
         auto* head = reinterpret_cast<LV2_Atom_Sequence*> (sequence.data());
-        head->atom.type = map (LV2_ATOM__Sequence);
+        head->atom.type = sequenceType;
         head->atom.size = sizeof (LV2_Atom_Sequence_Body);
         head->body.unit = 0;
         head->body.pad = 0;
@@ -262,4 +265,6 @@ private:
     std::vector<float> controls;
     std::map<std::string, uint32_t> symbols;
     std::array<uint64_t, 1024> sequence {};
+    LV2_URID sequenceType = 0;
+    std::array<uint32_t, 4> audioPorts {}; // in_l, in_r, out_l, out_r
 };
