@@ -4,6 +4,7 @@ set(TORRIX_SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/../Source")
 # The audio path, free of JUCE.
 set(TORRIX_ENGINE_SOURCES
     dsp/GateEngine.cpp
+    dsp/PortableMath.cpp
     dsp/NoiseFloorAnalysis.cpp)
 
 # The plug-in's model: processor, parameters, saved state, what the host does.

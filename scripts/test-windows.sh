@@ -57,6 +57,38 @@ for type in wav flac; do
         fail "the $type written on Windows differs from Linux's"
     fi
 done
+# A grid of settings over a level that rises through every threshold and falls
+# again over a noise floor: the gate's ramps, decisions and smoothing all run.
+sox -n -r 48000 -c 2 -b 24 "$work/sweep.wav" synth 8 sine 440 vol 0.6 fade t 4 8 4
+sox -n -r 48000 -c 2 -b 24 "$work/floor.wav" synth 8 pinknoise vol 0.0004
+sox -m "$work/sweep.wav" "$work/floor.wav" "$work/grid.wav"
+settings=()
+for threshold in -95 -80 -71.3 -60 -50 -40 -25.5 -10 -5; do
+    for times in "0.1 5" "3.3 80" "26 200" "50 500"; do
+        settings+=("--threshold $threshold --attack ${times% *} --release ${times#* } --block 512")
+    done
+done
+for block in 1 64 4096; do
+    settings+=("--threshold -40 --block $block" "--threshold -61.3 --attack 0.1 --release 500 --block $block")
+done
+for block in 1 64 512 4096; do
+    settings+=("--threshold auto --block $block")
+done
+differing=()
+for setting in "${settings[@]}"; do
+    # shellcheck disable=SC2086 # the setting is a list of options
+    "$linux_build/tools/torrix-render" -q $setting -o "$work/grid-linux.wav" --force "$work/grid.wav" \
+        2> "$work/grid.log" || { cat "$work/grid.log"; fail "render with $setting on Linux"; }
+    # shellcheck disable=SC2086
+    "$wine" "$build/tools/torrix-render.exe" -q $setting -o "$(windows_path "$work/grid-windows.wav")" --force \
+        "$(windows_path "$work/grid.wav")" 2> "$work/grid.log" || { cat "$work/grid.log"; fail "render with $setting"; }
+    cmp -s "$work/grid-linux.wav" "$work/grid-windows.wav" || differing+=("$setting")
+done
+if [ ${#differing[@]} -gt 0 ]; then
+    fail "$((${#differing[@]})) of ${#settings[@]} settings give other samples on Windows: $(printf '[%s] ' "${differing[@]}")"
+else
+    echo "the same samples on Windows and Linux in all ${#settings[@]} settings"
+fi
 # Messages and exit codes as on Linux.
 "$linux_build/tools/torrix-render" "$work/none.wav" > /dev/null 2>&1 && linux_code=0 || linux_code=$?
 "$wine" "$build/tools/torrix-render.exe" "$(windows_path "$work/none.wav")" > "$work/missing.txt" 2>&1 &&

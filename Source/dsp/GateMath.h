@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PortableMath.h"
+
 #include <cmath>
 
 // The gate's arithmetic as plain functions, free of JUCE, so each step can be
@@ -35,7 +37,7 @@ inline float detectorPower (float power, bool samplesAreFinite)
 inline float smoothingCoefficient (float timeMs, float sampleRate)
 {
     const float samples = timeMs * sampleRate / 1000.0f;
-    return std::exp (-1.0f / samples);
+    return portable_math::exp (-1.0f / samples);
 }
 
 /** Samples the gate stays open after it opens. */
@@ -51,7 +53,7 @@ inline float levelDbFromPowerSum (float powerSum)
 
     // A NaN rms fails this test too, and reads as the floor.
     if (rms > 0.0f)
-        return std::fmax (20.0f * std::log10 (rms), levelFloorDb);
+        return std::fmax (20.0f * portable_math::log10 (rms), levelFloorDb);
 
     return levelFloorDb;
 }
