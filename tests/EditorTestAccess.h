@@ -47,6 +47,12 @@ struct EditorTestAccess
     {
         return e.createMenuFor (control (e, id));
     }
+    static void askForValue (Editor& e, const juce::String& id) { e.askForValue (control (e, id)); }
+    static void showMenuFor (Editor& e, const juce::String& id)
+    {
+        e.showMenuFor (control (e, id), control (e, id).getBounds().getCentre());
+    }
+
     static GlowOverlay* overlay (Editor& e) { return e.glowOverlay.get(); }
     static bool introActive (const Editor& e) { return e.introActive; }
 

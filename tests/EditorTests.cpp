@@ -560,6 +560,22 @@ TEST_F (EditorFixture, ReadoutsAppearBesideTheControlUnderTheMouse)
     EXPECT_FALSE (Access::label (*editor, params::attack.id).isVisible());
 }
 
+TEST_F (EditorFixture, AReadoutGoesWhenThePointerLeavesTheWindowFromItsControl)
+{
+    open();
+    finishSweep();
+    const auto& label = Access::label (*editor, params::attack.id);
+
+    move (200.0f, 182.0f); // over the attack knob
+    editor->timerCallback();
+    ASSERT_TRUE (label.isVisible());
+
+    editor->mouseExit (event (200.0f, 182.0f));
+    EXPECT_EQ (Access::hoverFlags (*editor), (std::array<bool, 3> { false, false, false }));
+    editor->timerCallback();
+    EXPECT_FALSE (label.isVisible());
+}
+
 TEST_F (EditorFixture, ThresholdReadoutFollowsTheBallToTheTop)
 {
     setParameter (processor, params::threshold.id, -10.0f);

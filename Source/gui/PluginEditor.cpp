@@ -156,6 +156,11 @@ TORRIXAudioProcessorEditor::TORRIXAudioProcessorEditor (TORRIXAudioProcessor& p)
 
 TORRIXAudioProcessorEditor::~TORRIXAudioProcessorEditor()
 {
+    // A menu or dialog of this window goes with it (the dialog as Cancel): the
+    // framework leaves a menu whose target has gone open, answering nothing.
+    juce::PopupMenu::dismissAllActiveMenus();
+    delete valueDialog.getComponent();
+
     stopTimer();
     endGesture();
     glowOverlay.reset();
@@ -491,6 +496,14 @@ void TORRIXAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
     repaintReadoutsLeft (hoverBefore);
 }
 
+void TORRIXAudioProcessorEditor::mouseExit (const juce::MouseEvent&)
+{
+    // Leaving the window straight from a control takes its read-out along.
+    const auto hoverBefore = hoverFlags();
+    hoverAttack = hoverRelease = hoverThreshold = false;
+    repaintReadoutsLeft (hoverBefore);
+}
+
 void TORRIXAudioProcessorEditor::beginGesture (const juce::Slider& slider)
 {
     beginGesture (*audioProcessor.parameters.getParameter (definitionFor (slider).id));
@@ -791,16 +804,25 @@ void TORRIXAudioProcessorEditor::askForValue (PanelControl& control)
     window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
+    // Typing goes into the field from the start, replacing the value shown: the
+    // buttons would otherwise come first in the focus order.
+    auto* field = window->getTextEditor ("value");
+    field->setExplicitFocusOrder (1);
+
     juce::Component::SafePointer<PanelControl> target (&control);
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([target, window] (int result) {
+    juce::Component::SafePointer<juce::AlertWindow> dialog (window);
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([target, dialog] (int result) {
                                  // A text that is not a number changes nothing.
-                                 if (result == 1 && target != nullptr)
+                                 if (result == 1 && target != nullptr && dialog != nullptr)
                                      if (const auto value =
                                              params::valueFromText (target->getDefinition(),
-                                                                    window->getTextEditorContents ("value")))
+                                                                    dialog->getTextEditorContents ("value")))
                                          target->setValueAsGesture (*value);
                              }),
                              true);
+    valueDialog = window;
+    field->grabKeyboardFocus();
+    field->selectAll();
 }
 
 std::array<bool, 3> TORRIXAudioProcessorEditor::hoverFlags() const

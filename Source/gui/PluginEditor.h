@@ -26,6 +26,7 @@ public:
     ~TORRIXAudioProcessorEditor() override;
 
     void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
@@ -157,6 +158,9 @@ private:
 
     // The parameter whose change gesture a press began; the release ends it.
     juce::RangedAudioParameter* gestureParameter = nullptr;
+
+    // The "Enter value" dialog while it is open: it belongs to this window.
+    juce::Component::SafePointer<juce::AlertWindow> valueDialog;
 
     bool introActive = true;
     int introFrame = 0;

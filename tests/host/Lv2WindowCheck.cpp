@@ -3,7 +3,7 @@
 // driven with real pointer events (XTest), heard only through its ports.
 //
 //   torrix-lv2-window-check UI_BINARY UI_URI
-// Needs a display with a window manager (check_lv2_window.sh). Exits 0 when every
+// Needs a display with a window manager (run_with_window_manager.sh). Exits 0 when every
 // check holds.
 #include "lv2/Lv2Ports.h"
 

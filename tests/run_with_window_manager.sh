@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs the LV2 window check on a virtual display with a window manager, as a
-# desktop host has one.
-#   check_lv2_window.sh CHECK_PROGRAM UI_BINARY UI_URI
+# Runs a program on a virtual display with a window manager, as a desktop has
+# one (the framework's windows look up the manager's atoms).
+#   run_with_window_manager.sh PROGRAM [ARGUMENT...]
 set -euo pipefail
 
 if [ -z "${TORRIX_WINDOW_DISPLAY_READY:-}" ]; then
