@@ -39,11 +39,25 @@ TORRIX $version, a stereo noise gate (GPL-3.0-or-later, see LICENSE.txt)
                      copy the whole folder into %APPDATA%\LV2 (just for you)
                      or C:\Program Files\Common Files\LV2 (for everyone)
   TORRIX.exe         the standalone application: run it from anywhere
-  torrix-render.exe  gates audio files from the command line (Command Prompt or
-                     PowerShell): torrix-render --help
+  torrix-render.exe  gates audio files from the command line: in Command Prompt,
+                       torrix-render --help
+                     in PowerShell, in its folder,
+                       .\torrix-render.exe --help
+                     or drop audio files onto it in Explorer (NAME.wav becomes
+                     NAME-gated.wav beside it; the window waits for a key)
 
 Then let your host rescan its plug-ins. Everything is for 64-bit Windows and needs
 nothing else installed.
+
+Before you start:
+- This download is not signed. If Windows says "Windows protected your PC", choose
+  More info, then Run anyway. Better, before unpacking: right-click the zip,
+  Properties, tick Unblock, OK; then nothing in it is blocked.
+- Copying into C:\Program Files needs an administrator: Windows asks to continue.
+- TORRIX.exe starts with its audio input muted ("Audio input is muted to avoid
+  feedback loop"), so that a microphone next to the speakers cannot howl. To gate a
+  microphone, use headphones, click Settings... in that bar (or Options > Audio/MIDI
+  Settings...) and untick "Mute audio input".
 README
 
     rm -f "$out/$name.zip"

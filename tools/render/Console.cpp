@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #if JUCE_WINDOWS
+#include <conio.h>
 #include <io.h>
 #include <windows.h>
 
@@ -29,6 +30,14 @@ void requestStop (int linuxSignal)
 }
 
 #if JUCE_WINDOWS
+UINT codePageBefore = 0;
+
+void restoreCodePage()
+{
+    if (codePageBefore != 0)
+        SetConsoleOutputCP (codePageBefore);
+}
+
 BOOL WINAPI onConsoleEvent (DWORD event)
 {
     requestStop (event == CTRL_C_EVENT
@@ -65,6 +74,38 @@ juce::StringArray arguments (int argc, char** argv)
         result.add (juce::String::fromUTF8 (argv[i]));
 #endif
     return result;
+}
+
+void showUtf8Messages()
+{
+#if JUCE_WINDOWS
+    const auto current = GetConsoleOutputCP();
+    if (current != 0 && current != CP_UTF8 && SetConsoleOutputCP (CP_UTF8))
+    {
+        codePageBefore = current;
+        std::atexit (restoreCodePage);
+    }
+#endif
+}
+
+bool hasAWindowOfItsOwn()
+{
+#if JUCE_WINDOWS
+    // No shell shares the console: it was opened for this process.
+    DWORD processes[2] {};
+    return GetConsoleProcessList (processes, 2) == 1;
+#else
+    return false;
+#endif
+}
+
+void waitForAKey()
+{
+#if JUCE_WINDOWS
+    std::fputs ("\nPress a key to close this window.", stderr);
+    std::fflush (stderr);
+    _getch();
+#endif
 }
 
 void stopOnSignals()
@@ -109,6 +150,9 @@ bool errorsGoToTerminal()
 void exitNow (int code)
 {
     std::fflush (stderr);
+#if JUCE_WINDOWS
+    restoreCodePage();
+#endif
     std::_Exit (code);
 }
 } // namespace console

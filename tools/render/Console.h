@@ -12,6 +12,17 @@ namespace console
     the wide command line, so names outside the system's code page survive. */
 juce::StringArray arguments (int argc, char** argv);
 
+/** Messages are UTF-8: on Windows the console shows them as such while the tool
+    runs (its own code page comes back when the tool ends). */
+void showUtf8Messages();
+
+/** Runs in a console window opened for it alone, as Explorer opens one for a
+    double-click or files dropped onto the program (never in a terminal). */
+bool hasAWindowOfItsOwn();
+
+/** Keeps such a window open until a key is pressed. */
+void waitForAKey();
+
 /** Asks the batch to stop on Ctrl-C, a kill or a closed terminal: SIGINT, SIGTERM
     and SIGHUP on Linux; on Windows Ctrl-C (as SIGINT), Ctrl-Break and a closed
     console window (as SIGHUP), logoff and shutdown (as SIGTERM). */

@@ -71,12 +71,8 @@ bool applyParameters (RenderSettings& settings, const RenderOptions& options)
     return true;
 }
 
-} // namespace
-
-int main (int argc, char** argv)
+int gateFiles (const juce::StringArray& arguments)
 {
-    const auto arguments = console::arguments (argc, argv);
-
     juce::String error;
     const auto options = RenderOptions::parse (arguments, error);
 
@@ -94,6 +90,10 @@ int main (int argc, char** argv)
     {
         complain (error);
         std::cerr << RenderOptions::usage() << std::endl;
+        if (arguments.isEmpty() && console::hasAWindowOfItsOwn())
+            std::cerr << "\ntorrix-render works in a command prompt or PowerShell (there: "
+                         ".\\torrix-render.exe --help), or drop audio files onto it."
+                      << std::endl;
         return 2;
     }
 
@@ -182,4 +182,17 @@ int main (int argc, char** argv)
 
     progressLine.close();
     return failures > 0 ? 1 : 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const auto arguments = console::arguments (argc, argv);
+    console::showUtf8Messages();
+    const int exitCode = gateFiles (arguments);
+
+    // Double-clicked, or files dropped onto it: the window would close unread.
+    if (console::hasAWindowOfItsOwn())
+        console::waitForAKey();
+    return exitCode;
 }
