@@ -24,7 +24,9 @@ juce_add_plugin(TORRIX
     COPY_PLUGIN_AFTER_BUILD     FALSE
     AU_EXPORT_PREFIX            "${TORRIX_AU_EXPORT_PREFIX}"
     AU_MAIN_TYPE                "${TORRIX_AU_MAIN_TYPE}"
-    VST3_CATEGORIES             ${TORRIX_VST3_CATEGORIES})
+    VST3_CATEGORIES             ${TORRIX_VST3_CATEGORIES}
+    # The Standalone's icon (Windows, macOS), drawn from the panel.
+    ICON_BIG                    "${CMAKE_CURRENT_SOURCE_DIR}/Resources/torrix-icon.png")
 
 target_sources(TORRIX PRIVATE ${TORRIX_PLUGIN_SOURCES} ${TORRIX_GUI_SOURCES})
 

@@ -10,6 +10,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="${TORRIX_WINDOWS_BUILD_DIR:-$root/build-windows}"
 export TORRIX_WINDOWS_DEPS="$out/deps"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+# Windows commands the framework's build steps call (attrib).
+export PATH="$root/scripts/cross-build-shims:$PATH"
 
 "$root/scripts/install-deps.sh" --windows
 "$root/scripts/build-windows-deps.sh" "$TORRIX_WINDOWS_DEPS"

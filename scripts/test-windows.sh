@@ -44,6 +44,19 @@ for binary in "$artefacts/VST3/TORRIX.vst3/Contents/x86_64-win/TORRIX.vst3" "$ar
     done
 done
 
+echo "== What Explorer shows of them"
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+for binary in "$artefacts/Standalone/TORRIX.exe" "$build/tools/torrix-render.exe" \
+    "$artefacts/VST3/TORRIX.vst3/Contents/x86_64-win/TORRIX.vst3" "$artefacts/LV2/TORRIX.lv2/TORRIX.dll" \
+    "$artefacts/LV2/TORRIX.lv2/TORRIX_ui.dll"; do
+    details="$("$wine" "$build/tests/torrix-version-info.exe" "$(windows_path "$binary")" | tr -d '\r')"
+    grep -qx "ProductVersion: $version" <<< "$details" || fail "$(basename "$binary") shows no version $version"
+    grep -qx "CompanyName: Torrix Audio" <<< "$details" || fail "$(basename "$binary") shows no maker"
+    case "$binary" in
+    *.exe) grep -qx "Icons: [1-9]" <<< "$details" || fail "$(basename "$binary") has no icon" ;;
+    esac
+done
+
 echo "== torrix-render.exe against the Linux tool"
 sox -n -r 48000 -c 2 -b 24 "$work/loud.wav" synth 0.5 sine 440 vol 0.5
 sox -n -r 48000 -c 2 -b 24 "$work/quiet.wav" synth 0.5 whitenoise vol 0.0003
