@@ -27,8 +27,8 @@ int wmain (int argc, wchar_t** argv)
         }* translation = NULL;
         UINT translationLength = 0;
         unsigned language = 0x0409, codePage = 1200;
-        if (VerQueryValueW (info, L"\\VarFileInfo\\Translation", (void**) &translation, &translationLength)
-            && translationLength >= sizeof (*translation))
+        if (VerQueryValueW (info, L"\\VarFileInfo\\Translation", (void**) &translation, &translationLength) &&
+            translationLength >= sizeof (*translation))
         {
             language = translation->language;
             codePage = translation->codePage;
