@@ -9,7 +9,6 @@
 
 namespace
 {
-// The learnt threshold moves slowly; asking for it ten times a second is plenty.
 constexpr double suggestionsPerSecond = 10.0;
 constexpr double noiseFloorMemorySeconds = 10.0;
 
@@ -83,6 +82,8 @@ void Lv2GatePlugin::activate()
     noiseFloor.reset();
     transportReport = {};
     samplesSinceSuggestion = 0;
+    learntThresholdDb = params::threshold.defaultValue;
+    learnerState = lv2_ports::learnerStateFor (NoiseFloorAnalysis::Verdict::tooShort);
 }
 
 GateEngine::Settings Lv2GatePlugin::currentSettings() const
@@ -176,17 +177,21 @@ void Lv2GatePlugin::readTransport()
 
 void Lv2GatePlugin::publishLearntThreshold (std::uint32_t numSamples)
 {
+    // Asked again ten times a second of audio; published every block, so a host
+    // that connects its output ports anew always finds the figures there.
     samplesSinceSuggestion += numSamples;
-    if (samplesSinceSuggestion < static_cast<std::uint32_t> (sampleRate / suggestionsPerSecond) &&
-        blocksRun != 0)
-        return;
+    if (samplesSinceSuggestion >= static_cast<std::uint32_t> (sampleRate / suggestionsPerSecond))
+    {
+        samplesSinceSuggestion = 0;
+        const auto& threshold = params::threshold;
+        const auto suggestion = noiseFloor.suggest (threshold.minimum, threshold.maximum, params::step);
+        const bool learnt = suggestion.verdict == NoiseFloorAnalysis::Verdict::suggested;
+        learntThresholdDb = learnt ? suggestion.thresholdDb : threshold.defaultValue;
+        learnerState = lv2_ports::learnerStateFor (suggestion.verdict);
+    }
 
-    samplesSinceSuggestion = 0;
-    const auto& threshold = params::threshold;
-    const auto suggestion = noiseFloor.suggest (threshold.minimum, threshold.maximum, params::step);
-    const bool learnt = suggestion.verdict == NoiseFloorAnalysis::Verdict::suggested;
-    publish (lv2_ports::learntThreshold, learnt ? suggestion.thresholdDb : threshold.defaultValue);
-    publish (lv2_ports::learnerState, lv2_ports::learnerStateFor (suggestion.verdict));
+    publish (lv2_ports::learntThreshold, learntThresholdDb);
+    publish (lv2_ports::learnerState, learnerState);
 }
 
 void Lv2GatePlugin::publish (std::uint32_t port, float value)
