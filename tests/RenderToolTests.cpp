@@ -997,3 +997,74 @@ TEST_F (RenderTool, AThresholdFromEachFilesNoiseFloor)
     EXPECT_TRUE (refused.output.contains ("no clear noise floor")) << refused.output;
     EXPECT_FALSE (file ("steady-gated.wav").exists());
 }
+
+TEST_F (RenderTool, ClosedStandardStreamsAndIgnoredHangUpsAreRespected)
+{
+    writeWav ("in.wav", burstsOverNoiseFloor (4800, 48000.0));
+
+    // A closed stream is said to be closed, never taken by another file.
+    const auto closedOut = shell ("'" TORRIX_RENDER_PATH "' -o - in.wav >&-");
+    EXPECT_EQ (closedOut.exitCode, 2);
+    EXPECT_TRUE (closedOut.output.contains ("standard output is closed")) << closedOut.output;
+    const auto closedIn = shell ("'" TORRIX_RENDER_PATH "' -o out.wav - <&-");
+    EXPECT_EQ (closedIn.exitCode, 2);
+    EXPECT_TRUE (closedIn.output.contains ("standard input is closed")) << closedIn.output;
+    EXPECT_EQ (shell ("'" TORRIX_RENDER_PATH "' -q -o out.wav in.wav <&- >&-").exitCode, 0);
+    EXPECT_TRUE (file ("out.wav").existsAsFile());
+
+    // As under nohup: a hang-up the parent ignores does not stop the batch.
+    juce::MemoryBlock wav;
+    ASSERT_TRUE (file ("in.wav").loadFileAsData (wav));
+    int pipeEnds[2];
+    ASSERT_EQ (pipe (pipeEnds), 0);
+    const std::string program = TORRIX_RENDER_PATH, output = path ("nohup.wav").toStdString();
+    const pid_t pid = fork();
+    ASSERT_GE (pid, 0);
+    if (pid == 0)
+    {
+        dup2 (pipeEnds[0], STDIN_FILENO);
+        close (pipeEnds[1]);
+        signal (SIGHUP, SIG_IGN);
+        execl (program.c_str(), program.c_str(), "-q", "-o", output.c_str(), "-",
+               static_cast<char*> (nullptr));
+        _exit (127);
+    }
+    close (pipeEnds[0]);
+    ASSERT_EQ (::write (pipeEnds[1], wav.getData(), wav.getSize() / 2), (ssize_t) (wav.getSize() / 2));
+    juce::Thread::sleep (300);
+    kill (pid, SIGHUP);
+    juce::Thread::sleep (200);
+    const auto rest = wav.getSize() - wav.getSize() / 2;
+    ASSERT_EQ (::write (pipeEnds[1], static_cast<const char*> (wav.getData()) + wav.getSize() / 2, rest),
+               (ssize_t) rest);
+    close (pipeEnds[1]);
+    int status = 0;
+    ASSERT_EQ (waitpid (pid, &status, 0), pid);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0);
+    EXPECT_TRUE (file ("nohup.wav").existsAsFile());
+}
+
+TEST_F (RenderTool, AStateFileIsReadOnlyWhenItIsASmallRegularFile)
+{
+    writeWav ("in.wav", burstsOverNoiseFloor (4800, 48000.0));
+    ASSERT_TRUE (file ("big.state").replaceWithText (juce::String::repeatedString ("x", 100000)));
+    ASSERT_EQ (mkfifo (path ("fifo.state").toRawUTF8(), 0600), 0);
+
+    struct Case
+    {
+        const char* state;
+        const char* says;
+    };
+    for (const auto& c : { Case { "/dev/zero", "not a regular file" }, Case { "fifo.state", "FIFO" },
+                           Case { "big.state", "not a TORRIX state file" } })
+    {
+        const auto started = juce::Time::getMillisecondCounter();
+        const auto result =
+            shell ("'" TORRIX_RENDER_PATH "' --state " + juce::String (c.state) + " -o out.wav in.wav");
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u) << c.state;
+        EXPECT_EQ (result.exitCode, 2) << c.state;
+        EXPECT_TRUE (result.output.contains (c.says)) << c.state << ": " << result.output;
+        EXPECT_FALSE (file ("out.wav").exists()) << c.state;
+    }
+}

@@ -11,6 +11,8 @@
 
 #include <shellapi.h> // after windows.h, which it needs
 #else
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -116,6 +118,13 @@ void stopOnSignals()
     static_assert (SIGHUP == hangUp && SIGINT == interrupt && SIGTERM == terminate);
     for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP })
     {
+        // A signal the parent chose to ignore stays ignored: nohup, or a shell's
+        // background job, asks the batch to outlive the terminal.
+        struct sigaction before
+        {};
+        if (sigaction (signalNumber, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
+
         struct sigaction action
         {};
         action.sa_handler = onSignal;
@@ -126,6 +135,25 @@ void stopOnSignals()
     // A closed standard output is an error to report, not a reason to die silently.
     std::signal (SIGPIPE, SIG_IGN);
 #endif
+}
+
+StandardStreams reopenClosedStandardStreams()
+{
+    StandardStreams wereClosed;
+#if ! JUCE_WINDOWS
+    // Before anything opens a descriptor of its own that would take their numbers.
+    for (const int fd : { STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO })
+        if (fcntl (fd, F_GETFD) == -1 && errno == EBADF)
+        {
+            const int reopened = open ("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+            if (reopened != fd && reopened >= 0)
+                close (reopened); // lower ones were open after all: leave it closed
+            (fd == STDIN_FILENO    ? wereClosed.input
+             : fd == STDOUT_FILENO ? wereClosed.output
+                                   : wereClosed.errors) = true;
+        }
+#endif
+    return wereClosed;
 }
 
 const std::atomic<bool>& stopRequested() { return stopFlag; }

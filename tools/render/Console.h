@@ -23,6 +23,15 @@ bool hasAWindowOfItsOwn();
 /** Keeps such a window open until a key is pressed. */
 void waitForAKey();
 
+struct StandardStreams
+{
+    bool input = false, output = false, errors = false;
+};
+
+/** Standard streams the caller closed (`>&-`, `<&-`) are opened on /dev/null, so
+    no descriptor the tool opens later takes their place; says which were closed. */
+StandardStreams reopenClosedStandardStreams();
+
 /** Asks the batch to stop on Ctrl-C, a kill or a closed terminal: SIGINT, SIGTERM
     and SIGHUP on Linux; on Windows Ctrl-C (as SIGINT), Ctrl-Break and a closed
     console window (as SIGHUP), logoff and shutdown (as SIGTERM). */

@@ -1,6 +1,7 @@
 // torrix-render: gates audio files with the TORRIX gate engine, as the plug-in
 // would in a host with the same settings and block size.
 #include "Console.h"
+#include "FileChecks.h"
 #include "FileRenderer.h"
 #include "PartFile.h"
 #include "plugin/Parameters.h"
@@ -27,6 +28,34 @@ struct ParameterChoice
     std::optional<float> value;
 };
 
+/** Reads a state file as the plug-in saves it: a regular file of a few hundred
+    bytes, so anything else is refused before it is read. */
+bool readStateFile (const juce::File& stateFile, juce::MemoryBlock& blob)
+{
+    constexpr juce::int64 largestStateBytes = 64 * 1024;
+    if (const auto why = fileChecks::whyUnreadable (stateFile); why.isNotEmpty())
+    {
+        // Without the hint for audio inputs, which are streamed with "-".
+        complain (stateFile.getFullPathName() + ": " + why.upToFirstOccurrenceOf (" (", false, false));
+        return false;
+    }
+    if (stateFile.getSize() > largestStateBytes)
+    {
+        complain (stateFile.getFullPathName() + ": not a TORRIX state file (" +
+                  juce::File::descriptionOfSizeInBytes (stateFile.getSize()) + "; a state is under " +
+                  juce::File::descriptionOfSizeInBytes (largestStateBytes) + ")");
+        return false;
+    }
+
+    juce::FileInputStream stream (stateFile);
+    if (! stream.openedOk() || stream.readIntoMemoryBlock (blob, largestStateBytes + 1) > largestStateBytes)
+    {
+        complain (stateFile.getFullPathName() + ": cannot read the state file");
+        return false;
+    }
+    return true;
+}
+
 /** Sets the parameters through the real parameter objects, so values are rounded
     and clamped exactly as a host's would be; says so when a value was clamped. */
 bool applyParameters (RenderSettings& settings, const RenderOptions& options)
@@ -34,11 +63,8 @@ bool applyParameters (RenderSettings& settings, const RenderOptions& options)
     if (options.stateFile != juce::File())
     {
         juce::MemoryBlock blob;
-        if (! options.stateFile.loadFileAsData (blob))
-        {
-            complain (options.stateFile.getFullPathName() + ": cannot read the state file");
+        if (! readStateFile (options.stateFile, blob))
             return false;
-        }
 
         // A blob the plug-in would not accept changes nothing there either; say so here.
         const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
@@ -71,7 +97,7 @@ bool applyParameters (RenderSettings& settings, const RenderOptions& options)
     return true;
 }
 
-int gateFiles (const juce::StringArray& arguments)
+int gateFiles (const juce::StringArray& arguments, const console::StandardStreams& closedStreams)
 {
     juce::String error;
     const auto options = RenderOptions::parse (arguments, error);
@@ -97,6 +123,21 @@ int gateFiles (const juce::StringArray& arguments)
         return 2;
     }
 
+    // A closed stream is not a pipe that happens to be empty: say so.
+    if (closedStreams.output && options.outputFile == RenderOptions::standardOutput())
+    {
+        complain ("-o -: standard output is closed");
+        return 2;
+    }
+    if (closedStreams.input && options.inputs.contains (RenderOptions::standardInput()))
+    {
+        complain ("-: standard input is closed");
+        return 2;
+    }
+
+    // From here on a stop is orderly, also while the state file is read.
+    console::stopOnSignals();
+
     // Fonts and images for the plots need JUCE's GUI side initialised.
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
@@ -121,7 +162,6 @@ int gateFiles (const juce::StringArray& arguments)
         return 1;
     }
 
-    console::stopOnSignals();
     const auto& stopRequested = console::stopRequested();
     const FileRenderer renderer (options, gateSettings, stopRequested);
     const int jobs = options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus();
@@ -187,9 +227,10 @@ int gateFiles (const juce::StringArray& arguments)
 
 int main (int argc, char** argv)
 {
+    const auto closedStreams = console::reopenClosedStandardStreams();
     const auto arguments = console::arguments (argc, argv);
     console::showUtf8Messages();
-    const int exitCode = gateFiles (arguments);
+    const int exitCode = gateFiles (arguments, closedStreams);
 
     // Double-clicked, or files dropped onto it: the window would close unread.
     if (console::hasAWindowOfItsOwn())
