@@ -6,6 +6,7 @@
 
 #if JUCE_LINUX || JUCE_MAC
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -1067,4 +1068,75 @@ TEST_F (RenderTool, AStateFileIsReadOnlyWhenItIsASmallRegularFile)
         EXPECT_TRUE (result.output.contains (c.says)) << c.state << ": " << result.output;
         EXPECT_FALSE (file ("out.wav").exists()) << c.state;
     }
+}
+
+TEST_F (RenderTool, PlotsAndStatesFollowTheOutputsRulesAndNoOutputReplacesAnInput)
+{
+    writeWav ("in.wav", burstsOverNoiseFloor (4800, 48000.0));
+    writeWav ("a.wav", burstsOverNoiseFloor (4800, 48000.0, 2));
+    writeWav ("a-gated.wav", burstsOverNoiseFloor (4800, 48000.0, 3));
+    ASSERT_TRUE (file ("plot.png").replaceWithText ("an older plot"));
+    ASSERT_TRUE (file ("empty").createDirectory());
+    ASSERT_TRUE (file ("in.wav").createSymbolicLink (file ("link.png"), true));
+    juce::MemoryBlock inBefore, aGatedBefore;
+    ASSERT_TRUE (file ("in.wav").loadFileAsData (inBefore));
+    ASSERT_TRUE (file ("a-gated.wav").loadFileAsData (aGatedBefore));
+
+    struct Case
+    {
+        const char* what;
+        juce::StringArray arguments;
+        const char* says;
+    };
+    const Case cases[] = {
+        { "a plot over the input",
+          { "--plot", path ("in.wav"), path ("in.wav") },
+          "would replace the input" },
+        { "a state over the input",
+          { "--save-state", path ("in.wav"), "--threshold", "-50", path ("in.wav") },
+          "would replace the input" },
+        { "a plot over the audio output",
+          { "--plot", path ("o.wav"), "-o", path ("o.wav"), path ("in.wav") },
+          "same file" },
+        { "an output over another input",
+          { "--force", path ("a.wav"), path ("a-gated.wav") },
+          "would replace the input" },
+        { "a plot that exists",
+          { "--plot", path ("plot.png"), "-o", path ("o.wav"), path ("in.wav") },
+          "already exists" },
+        { "a plot on a directory",
+          { "--plot", path ("empty"), "-o", path ("o.wav"), path ("in.wav") },
+          "directory" },
+        { "a plot through a link to the input",
+          { "--plot", path ("link.png"), path ("in.wav") },
+          "would replace the input" },
+        { "a state that exists",
+          { "--save-state", path ("plot.png"), "--threshold", "-50" },
+          "already exists" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = run (c.arguments);
+        EXPECT_NE (result.exitCode, 0) << c.what;
+        EXPECT_TRUE (result.output.contains (c.says)) << c.what << ": " << result.output;
+        EXPECT_FALSE (file ("o.wav").exists()) << c.what;
+    }
+
+    juce::MemoryBlock inAfter, aGatedAfter;
+    ASSERT_TRUE (file ("in.wav").loadFileAsData (inAfter));
+    ASSERT_TRUE (file ("a-gated.wav").loadFileAsData (aGatedAfter));
+    EXPECT_EQ (inAfter, inBefore);
+    EXPECT_EQ (aGatedAfter, aGatedBefore);
+    EXPECT_EQ (file ("plot.png").loadFileAsString(), "an older plot");
+
+    // Asked to, a plot and a state replace what is there, whole.
+    EXPECT_EQ (run ({ "-q", "--force", "--plot", path ("plot.png"), "--save-state", path ("saved.state"),
+                      "-o", path ("o.wav"), path ("in.wav") })
+                   .exitCode,
+               0);
+    juce::MemoryBlock plot;
+    ASSERT_TRUE (file ("plot.png").loadFileAsData (plot));
+    EXPECT_TRUE (plot.getSize() > 8 && std::memcmp (plot.getData(), "\x89PNG", 4) == 0);
+    EXPECT_TRUE (file ("saved.state").getSize() > 0);
 }

@@ -1,5 +1,7 @@
 #include "FileRenderer.h"
 
+#include "OutputFile.h"
+
 #include "FileChecks.h"
 #include "GatePlot.h"
 #include "MetadataBounds.h"
@@ -226,6 +228,16 @@ FileRenderer::Result FileRenderer::chooseDestination (AudioInput& audio, const j
             return Result::failure (output.getFullPathName() +
                                     ": already exists (use --force to replace it)");
 
+        // The plot by the same rule, before anything is gated.
+        if (auto plotFile = options.plotFor (input); plotFile != juce::File())
+        {
+            if (const auto why = fileChecks::resolveOutput (plotFile); why.isNotEmpty())
+                return Result::failure (plotFile.getFullPathName() + ": " + why);
+            if (plotFile.existsAsFile() && ! options.force)
+                return Result::failure (plotFile.getFullPathName() +
+                                        ": already exists (use --force to replace it)");
+        }
+
         if (const auto stale = PartFile::removeStale (output); ! stale.isEmpty())
             result.notes.add (output.getFullPathName() + ": removed " + juce::String (stale.size()) +
                               " part file(s) left by an interrupted run (" + stale.joinIntoString (", ") +
@@ -429,9 +441,12 @@ FileRenderer::Result FileRenderer::renderTo (AudioInput& audioInput, const Desti
     if (wantsPlot)
     {
         const auto plotFile = options.plotFor (input);
-        if (! plot.writePng (plotFile, fileSettings.thresholdDb, inputName + " through TORRIX", levels))
-            return Result::failure (plotFile.getFullPathName() +
-                                    ": cannot write the plot (the audio was written)");
+        const auto png = plot.png (fileSettings.thresholdDb, inputName + " through TORRIX", levels);
+        const auto written = png.isEmpty() ? juce::Result::fail ("cannot be drawn")
+                                           : outputFile::write (plotFile, png, options.force);
+        if (written.failed())
+            return Result::failure (plotFile.getFullPathName() + ": " + written.getErrorMessage() +
+                                    " (the audio was written)");
     }
 
     const double seconds = static_cast<double> (totalSamples) / reader.sampleRate;

@@ -177,27 +177,13 @@ juce::Image GatePlot::draw (int width, int height, float thresholdDb, const juce
     return image;
 }
 
-bool GatePlot::writePng (const juce::File& file, float thresholdDb, const juce::String& title,
-                         const std::optional<NoiseFloorAnalysis::Suggestion>& levels) const
+juce::MemoryBlock GatePlot::png (float thresholdDb, const juce::String& title,
+                                 const std::optional<NoiseFloorAnalysis::Suggestion>& levels) const
 {
-    const auto image = draw (1200, 720, thresholdDb, title, levels);
-    const auto temporary = file.getSiblingFile ("." + file.getFileName() + ".part");
-    temporary.deleteFile();
-
-    {
-        juce::FileOutputStream stream (temporary);
-        juce::PNGImageFormat png;
-        if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
-        {
-            temporary.deleteFile();
-            return false;
-        }
-    }
-
-    if (! temporary.moveFileTo (file))
-    {
-        temporary.deleteFile();
-        return false;
-    }
-    return true;
+    juce::MemoryBlock bytes;
+    juce::MemoryOutputStream stream (bytes, false);
+    juce::PNGImageFormat format;
+    if (! format.writeImageToStream (draw (1200, 720, thresholdDb, title, levels), stream))
+        bytes.reset();
+    return bytes;
 }

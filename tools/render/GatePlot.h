@@ -20,8 +20,10 @@ public:
         drawn beside it. */
     juce::Image draw (int width, int height, float thresholdDb, const juce::String& title,
                       const std::optional<NoiseFloorAnalysis::Suggestion>& levels = {}) const;
-    bool writePng (const juce::File& file, float thresholdDb, const juce::String& title,
-                   const std::optional<NoiseFloorAnalysis::Suggestion>& levels = {}) const;
+
+    /** The drawing as a PNG file's bytes (1200 x 720); empty if it cannot be encoded. */
+    juce::MemoryBlock png (float thresholdDb, const juce::String& title,
+                           const std::optional<NoiseFloorAnalysis::Suggestion>& levels = {}) const;
 
 private:
     struct Block

@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "FileChecks.h"
+
 namespace
 {
 juce::File fileFromArgument (const juce::String& path)
@@ -64,8 +66,8 @@ const char* RenderOptions::help()
            "                      with several inputs each plot gets the input's name appended\n"
            "                      (--plot gate.png)\n"
            "  --jobs N            files gated at once, 1 to 256; default one per core (--jobs 2)\n"
-           "  --force             replace outputs that already exist (regular files only);\n"
-           "                      default: keep them\n"
+           "  --force             replace outputs, plots and saved states that already exist\n"
+           "                      (regular files only, never an input); default: keep them\n"
            "  -o OUT              the output file, for one input; - for standard output\n"
            "                      (-o clean.wav); a symbolic link is written through to its file\n"
            "  --out-dir DIR       the folder for the outputs, which must exist (--out-dir gated)\n"
@@ -327,6 +329,41 @@ juce::String RenderOptions::clashingOutputs() const
                 plotFor (inputs[earlier]) == plotFor (inputs[later]))
                 return both + " would both draw " + plotFor (inputs[later]).getFullPathName();
         }
+
+    // No file written may be one that is read, or another one written: the audio,
+    // the plots and the saved state each have their own.
+    // (A file's own audio output named as itself is refused with that file alone.)
+    struct Written
+    {
+        juce::File file;
+        const char* what;
+        juce::File from;
+    };
+    std::vector<Written> written;
+    for (const auto& input : inputs)
+    {
+        if (const auto output = outputFor (input); output != standardOutput())
+            written.push_back ({ output, "the gated audio", input });
+        if (const auto plot = plotFor (input); plot != juce::File())
+            written.push_back ({ plot, "the plot", {} });
+    }
+    if (saveStateFile != juce::File())
+        written.push_back ({ saveStateFile, "the saved state", {} });
+
+    for (size_t i = 0; i < written.size(); ++i)
+    {
+        for (const auto& input : inputs)
+            if (input != standardInput() && input != written[i].from &&
+                fileChecks::isSameFile (written[i].file, input))
+                return written[i].file.getFullPathName() + ": " + written[i].what +
+                       " would replace the input " + input.getFullPathName();
+
+        for (size_t j = 0; j < i; ++j)
+            if (std::string (written[i].what) != written[j].what &&
+                fileChecks::isSameFile (written[i].file, written[j].file))
+                return written[i].file.getFullPathName() + ": " + written[i].what + " and " +
+                       written[j].what + " would be written to the same file";
+    }
 
     return {};
 }

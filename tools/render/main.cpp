@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "FileChecks.h"
 #include "FileRenderer.h"
+#include "OutputFile.h"
 #include "PartFile.h"
 #include "plugin/Parameters.h"
 #include "ProgressLine.h"
@@ -155,12 +156,13 @@ int gateFiles (const juce::StringArray& arguments, const console::StandardStream
     const GateEngine::Settings gateSettings { valueOf (params::threshold), valueOf (params::attack),
                                               valueOf (params::release) };
 
-    if (options.saveStateFile != juce::File() &&
-        ! options.saveStateFile.replaceWithData (stateBlob.getData(), stateBlob.getSize()))
-    {
-        complain (options.saveStateFile.getFullPathName() + ": cannot write the state file");
-        return 1;
-    }
+    if (options.saveStateFile != juce::File())
+        if (const auto saved = outputFile::write (options.saveStateFile, stateBlob, options.force);
+            saved.failed())
+        {
+            complain (options.saveStateFile.getFullPathName() + ": " + saved.getErrorMessage());
+            return 1;
+        }
 
     const auto& stopRequested = console::stopRequested();
     const FileRenderer renderer (options, gateSettings, stopRequested);
