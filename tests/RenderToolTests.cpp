@@ -1140,3 +1140,57 @@ TEST_F (RenderTool, PlotsAndStatesFollowTheOutputsRulesAndNoOutputReplacesAnInpu
     EXPECT_TRUE (plot.getSize() > 8 && std::memcmp (plot.getData(), "\x89PNG", 4) == 0);
     EXPECT_TRUE (file ("saved.state").getSize() > 0);
 }
+
+TEST_F (RenderTool, AFullDiskNeverLeavesATruncatedOutput)
+{
+    // A 2 MiB file system, filled a little more each time, so that the disk fills
+    // at every point of the last blocks' writing, the last flush included.
+    const auto disk = file ("disk");
+    ASSERT_TRUE (disk.createDirectory());
+    if (geteuid() != 0 ||
+        std::system (
+            ("mount -t tmpfs -o size=2m tmpfs '" + disk.getFullPathName() + "' 2> /dev/null").toRawUTF8()) !=
+            0)
+        GTEST_SKIP() << "needs root and a tmpfs mount";
+    const auto unmount = [&disk] { std::system (("umount '" + disk.getFullPathName() + "'").toRawUTF8()); };
+    struct Unmount
+    {
+        std::function<void()> action;
+        ~Unmount() { action(); }
+    } unmountAtTheEnd { unmount };
+
+    juce::Random random (3);
+    writeWav (
+        "in.wav",
+        testing_helpers::makeBuffer (2, 520000, [&] (int, int) { return 0.1f * random.nextFloat() - 0.05f; }),
+        16);
+    ASSERT_EQ (run ({ "-q", "-o", path ("whole.wav"), path ("in.wav") }).exitCode, 0);
+    const auto wholeSize = file ("whole.wav").getSize();
+    ASSERT_LT (wholeSize, 2 * 1024 * 1024);
+
+    int completed = 0, refused = 0;
+    for (int fillerBytes = 0; fillerBytes <= 65536; fillerBytes += 4096)
+    {
+        const auto filler = disk.getChildFile ("filler");
+        ASSERT_TRUE (filler.replaceWithData (
+            juce::MemoryBlock ((size_t) std::max (fillerBytes, 1), true).getData(), (size_t) fillerBytes));
+        const auto output = disk.getChildFile ("out.wav");
+        const auto result = run ({ "-q", "-o", output.getFullPathName(), path ("in.wav") });
+        if (result.exitCode == 0)
+        {
+            EXPECT_EQ (output.getSize(), wholeSize) << fillerBytes << " bytes used: " << result.output;
+            ++completed;
+        }
+        else
+        {
+            EXPECT_FALSE (output.exists()) << fillerBytes << " bytes used";
+            EXPECT_TRUE (result.output.contains ("disk full")) << result.output;
+            ++refused;
+        }
+        EXPECT_EQ (disk.getNumberOfChildFiles (juce::File::findFiles, ".*.part-*"), 0)
+            << "a part file was left";
+        output.deleteFile();
+    }
+    EXPECT_GT (completed, 0);
+    EXPECT_GT (refused, 0);
+}

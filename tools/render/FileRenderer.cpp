@@ -1,10 +1,10 @@
 #include "FileRenderer.h"
 
-#include "OutputFile.h"
-
+#include "CheckedOutputStream.h"
 #include "FileChecks.h"
 #include "GatePlot.h"
 #include "MetadataBounds.h"
+#include "OutputFile.h"
 #include "PartFile.h"
 #include "plugin/Parameters.h"
 #include "StandardStreams.h"
@@ -360,8 +360,10 @@ FileRenderer::Result FileRenderer::renderTo (AudioInput& audioInput, const Desti
         return Result::failure (outputName + ": " + error);
 
     std::unique_ptr<juce::AudioFormatWriter> writer;
+    std::shared_ptr<const CheckedOutputStream::Record> written;
     {
-        auto stream = std::make_unique<juce::FileOutputStream> (part->getFile());
+        auto stream = std::make_unique<CheckedOutputStream> (part->getFile());
+        written = stream->getRecord();
         if (! stream->openedOk())
             return Result::failure (outputName + ": cannot be written (" +
                                     stream->getStatus().getErrorMessage() + ")");
@@ -428,10 +430,12 @@ FileRenderer::Result FileRenderer::renderTo (AudioInput& audioInput, const Desti
             progress (static_cast<double> (position + length) / static_cast<double> (totalSamples));
     }
 
-    writer.reset(); // flushes and closes the file
+    writer.reset(); // writes the header, flushes and closes the file
 
     if (stopRequested.load())
         return interruption();
+    if (const auto why = CheckedOutputStream::whyIncomplete (*written, part->getFile()); why.isNotEmpty())
+        return Result::failure (outputName + ": cannot be written (" + why + "); nothing kept");
 
     const auto published = toStandardOutput ? standardStreams::copyToOutput (part->getFile())
                                             : part->publish (output, options.force);
@@ -442,10 +446,10 @@ FileRenderer::Result FileRenderer::renderTo (AudioInput& audioInput, const Desti
     {
         const auto plotFile = options.plotFor (input);
         const auto png = plot.png (fileSettings.thresholdDb, inputName + " through TORRIX", levels);
-        const auto written = png.isEmpty() ? juce::Result::fail ("cannot be drawn")
+        const auto plotted = png.isEmpty() ? juce::Result::fail ("cannot be drawn")
                                            : outputFile::write (plotFile, png, options.force);
-        if (written.failed())
-            return Result::failure (plotFile.getFullPathName() + ": " + written.getErrorMessage() +
+        if (plotted.failed())
+            return Result::failure (plotFile.getFullPathName() + ": " + plotted.getErrorMessage() +
                                     " (the audio was written)");
     }
 
