@@ -975,11 +975,16 @@ TEST_F (RenderTool, AThresholdFromEachFilesNoiseFloor)
     writeWav ("steady.wav", testing_helpers::makeBuffer (
                                 2, 3 * 48000, [&] (int, int) { return 0.1f * random.nextFloat() - 0.05f; }));
 
-    const auto analysed = run ({ "--analyse", path ("bursts.wav"), path ("steady.wav") });
-    EXPECT_EQ (analysed.exitCode, 0) << analysed.output;
+    // One line a file on standard output, for a pipe; a file it cannot learn from fails.
+    const auto analysed = shell ("'" TORRIX_RENDER_PATH "' --analyse bursts.wav steady.wav 2> /dev/null");
+    EXPECT_EQ (analysed.exitCode, 1) << analysed.output;
     EXPECT_TRUE (analysed.output.contains ("bursts.wav: noise floor -75")) << analysed.output;
     EXPECT_TRUE (analysed.output.contains ("steady.wav: no clear noise floor")) << analysed.output;
     EXPECT_FALSE (file ("bursts-gated.wav").exists());
+    const auto fromPipe = shell ("cat bursts.wav | '" TORRIX_RENDER_PATH "' --analyse - 2> /dev/null");
+    EXPECT_EQ (fromPipe.exitCode, 0) << fromPipe.output;
+    EXPECT_TRUE (fromPipe.output.startsWith ("standard input: noise floor -75")) << fromPipe.output;
+    EXPECT_EQ (run ({ "--analyse", "--plot", path ("p.png"), path ("bursts.wav") }).exitCode, 2);
 
     const auto gated = run ({ "--threshold", "auto", path ("bursts.wav") });
     ASSERT_EQ (gated.exitCode, 0) << gated.output;

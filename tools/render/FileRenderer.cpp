@@ -181,7 +181,13 @@ FileRenderer::Result FileRenderer::render (const juce::File& input,
 
         const auto line = name + ": " + describe (*levels);
         if (options.analyseOnly)
-            return Result::success (line);
+        {
+            // A file it cannot learn from fails, and its line says why.
+            auto result = levels->verdict == NoiseFloorAnalysis::Verdict::suggested ? Result::success (line)
+                                                                                    : Result::failure (line);
+            result.isAnalysis = true;
+            return result;
+        }
         if (levels->verdict != NoiseFloorAnalysis::Verdict::suggested)
             return Result::failure (line + "; not gated (give it --threshold DB)");
         fileSettings.thresholdDb = levels->thresholdDb;

@@ -24,6 +24,7 @@ public:
         juce::String message;     // the error, or the summary line
         bool interrupted = false; // stopped on request; nothing left behind
         juce::StringArray notes;  // what was not as expected, and what was done about it
+        bool isAnalysis = false;  // the message is --analyse's line for the file, for standard output
 
         static Result success (const juce::String& summary) { return { true, summary, false, {} }; }
         static Result failure (const juce::String& why) { return { false, why, false, {} }; }

@@ -68,6 +68,15 @@ void ProgressLine::print (const juce::String& line)
         redraw();
 }
 
+void ProgressLine::printResult (const juce::String& line)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    clear();
+    std::cout << line << std::endl;
+    if (shown && finished < names.size())
+        redraw();
+}
+
 void ProgressLine::close()
 {
     const std::lock_guard<std::mutex> guard (lock);

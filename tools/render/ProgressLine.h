@@ -19,6 +19,9 @@ public:
     /** Prints a whole line to stderr, above the progress line. */
     void print (const juce::String& line);
 
+    /** Prints a result line to stdout, for a pipe to take. */
+    void printResult (const juce::String& line);
+
     /** Takes the line away, at the end of the batch. */
     void close();
 

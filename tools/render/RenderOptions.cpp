@@ -57,7 +57,8 @@ const char* RenderOptions::help()
            "  --save-state FILE   write the settings as a state file; needs no input\n"
            "                      (--save-state vocals.torrix)\n"
            "  --analyse           print each file's noise floor, signal level and the threshold\n"
-           "                      --threshold auto would take, and write nothing (also --dry-run)\n"
+           "                      --threshold auto would take, a line a file on standard output,\n"
+           "                      and write nothing (also --dry-run)\n"
            "\n"
            "Processing and output:\n"
            "  --block N           samples per block fed to the gate, 1 to 65536; default 512, as a\n"
@@ -295,7 +296,9 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments, juce::St
         error = "-o and --out-dir cannot be used together";
     else if (options.outputFile != juce::File() && options.inputs.size() > 1)
         error = "-o names one output; use --out-dir for several inputs";
-    else if (readsStandardInput && options.outputFile == juce::File())
+    else if (options.analyseOnly && options.plotFile != juce::File())
+        error = "--analyse writes nothing: --plot draws the gated audio, so leave it out";
+    else if (readsStandardInput && options.outputFile == juce::File() && ! options.analyseOnly)
         error = "standard input (-) needs -o: a file, or - for standard output";
     else if (options.outputDirectory != juce::File() && ! options.outputDirectory.isDirectory())
         error = "--out-dir " + options.outputDirectory.getFullPathName() + " is not a folder";

@@ -176,8 +176,10 @@ int gateFiles (const juce::StringArray& arguments, const console::StandardStream
     ProgressLine progressLine (names, ! quiet && console::errorsGoToTerminal());
 
     if (options.verbosity == RenderOptions::Verbosity::verbose)
-        progressLine.print ("torrix-render: threshold " + juce::String (gateSettings.thresholdDb, 1) +
-                            " dB, attack " + juce::String (gateSettings.attackMs, 1) + " ms, release " +
+        progressLine.print ("torrix-render: threshold " +
+                            (options.autoThreshold ? juce::String ("each file's own (auto)")
+                                                   : juce::String (gateSettings.thresholdDb, 1) + " dB") +
+                            ", attack " + juce::String (gateSettings.attackMs, 1) + " ms, release " +
                             juce::String (gateSettings.releaseMs, 1) + " ms, blocks of " +
                             juce::String (options.blockSize) + " samples");
 
@@ -195,7 +197,12 @@ int gateFiles (const juce::StringArray& arguments, const console::StandardStream
 
             for (const auto& note : result.notes)
                 progressLine.print ("torrix-render: " + note);
-            if (result.ok && ! quiet)
+            if (result.isAnalysis)
+            {
+                progressLine.printResult (result.message);
+                failures += result.ok ? 0 : 1;
+            }
+            else if (result.ok && ! quiet)
                 progressLine.print (result.message);
             else if (! result.ok && ! result.interrupted)
             {
