@@ -112,9 +112,9 @@ struct RenderTool : ::testing::Test
     {
         for (int wait = 0; wait < 20000; ++wait)
         {
-            for (const auto& entry : juce::RangedDirectoryIterator (output.getParentDirectory(), false,
-                                                                    "." + output.getFileName() + ".part-*",
-                                                                    juce::File::findFiles))
+            for (const auto& entry : juce::RangedDirectoryIterator (
+                     output.getParentDirectory(), false, "." + output.getFileName() + ".torrix-part-*",
+                     juce::File::findFiles))
                 if (entry.getFile().getSize() > 0)
                     return true;
             juce::Thread::sleep (1);
@@ -877,12 +877,14 @@ TEST_F (RenderTool, AnOutputThatAppearsWhileGatingIsNeverReplaced)
 TEST_F (RenderTool, PartFilesLeftByAKilledRunAreRemovedAndLiveOnesKept)
 {
     writeWav ("in.wav", burstsOverNoiseFloor (4800, 48000.0));
-    for (const auto* name : { ".out.wav.part-0badf00d", ".out.wav.part-00c0ffee", ".other.wav.part-12345678",
-                              "out.wav.part-notours" })
+    // Only names the tool makes count: a user's notes beside the output stay.
+    for (const auto* name : { ".out.wav.torrix-part-0badf00d", ".out.wav.torrix-part-00c0ffee",
+                              ".other.wav.torrix-part-12345678", "out.wav.part-notours",
+                              ".out.wav.part-notes.txt", ".out.wav.torrix-part-notes.txt" })
         file (name).replaceWithText ("left behind");
 
     // A run still writing holds a lock on its part file.
-    const int live = open (path (".out.wav.part-00c0ffee").toRawUTF8(), O_RDWR);
+    const int live = open (path (".out.wav.torrix-part-00c0ffee").toRawUTF8(), O_RDWR);
     ASSERT_GE (live, 0);
     ASSERT_EQ (flock (live, LOCK_EX), 0);
 
@@ -891,10 +893,12 @@ TEST_F (RenderTool, PartFilesLeftByAKilledRunAreRemovedAndLiveOnesKept)
 
     EXPECT_EQ (result.exitCode, 0) << result.output;
     EXPECT_TRUE (result.output.contains (
-        "out.wav: removed 1 part file(s) left by an interrupted run (.out.wav.part-0badf00d)"))
+        "out.wav: removed 1 part file(s) left by an interrupted run (.out.wav.torrix-part-0badf00d)"))
         << result.output;
-    EXPECT_EQ (filesInFolder(), juce::StringArray ({ ".other.wav.part-12345678", ".out.wav.part-00c0ffee",
-                                                     "in.wav", "out.wav", "out.wav.part-notours" }));
+    EXPECT_EQ (filesInFolder(),
+               juce::StringArray ({ ".other.wav.torrix-part-12345678", ".out.wav.part-notes.txt",
+                                    ".out.wav.torrix-part-00c0ffee", ".out.wav.torrix-part-notes.txt",
+                                    "in.wav", "out.wav", "out.wav.part-notours" }));
 }
 
 TEST_F (RenderTool, ASignalEndsTheRunEvenWhileAWorkerIsBlocked)
@@ -1192,7 +1196,7 @@ TEST_F (RenderTool, AFullDiskNeverLeavesATruncatedOutput)
             EXPECT_TRUE (result.output.contains ("disk full")) << result.output;
             ++refused;
         }
-        EXPECT_EQ (disk.getNumberOfChildFiles (juce::File::findFiles, ".*.part-*"), 0)
+        EXPECT_EQ (disk.getNumberOfChildFiles (juce::File::findFiles, ".*.torrix-part-*"), 0)
             << "a part file was left";
         output.deleteFile();
     }

@@ -24,7 +24,17 @@ std::set<juce::String>& unpublishedParts()
     return paths;
 }
 
-juce::String partPrefixFor (const juce::File& output) { return "." + output.getFileName() + ".part-"; }
+// A marker no one names a file of their own with, and eight hex digits after it.
+juce::String partPrefixFor (const juce::File& output) { return "." + output.getFileName() + ".torrix-part-"; }
+constexpr int partSuffixLength = 8;
+
+bool isPartFileName (const juce::String& name, const juce::File& output)
+{
+    const auto prefix = partPrefixFor (output);
+    const auto suffix = name.fromFirstOccurrenceOf (prefix, false, false);
+    return name.startsWith (prefix) && suffix.length() == partSuffixLength &&
+           suffix.containsOnly ("0123456789abcdef");
+}
 
 // The few file-system steps that differ between platforms. A live part file is
 // told from an abandoned one by a lock on POSIX systems; on Windows a file another
@@ -183,8 +193,8 @@ std::unique_ptr<PartFile> PartFile::create (const juce::File& output, juce::Stri
     for (int attempt = 0; attempt < 16; ++attempt)
     {
         const auto candidate = output.getSiblingFile (
-            partPrefixFor (output) +
-            juce::String::toHexString (juce::Random::getSystemRandom().nextInt()).paddedLeft ('0', 8));
+            partPrefixFor (output) + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())
+                                         .paddedLeft ('0', partSuffixLength));
         int lock = -1;
         juce::String why;
         switch (createAndLock (candidate, lock, why))
@@ -224,7 +234,7 @@ juce::StringArray PartFile::removeStale (const juce::File& output)
     for (const auto& entry :
          juce::RangedDirectoryIterator (output.getParentDirectory(), false, partPrefixFor (output) + "*",
                                         juce::File::findFiles, juce::File::FollowSymlinks::no))
-        if (removeIfAbandoned (entry.getFile()))
+        if (isPartFileName (entry.getFile().getFileName(), output) && removeIfAbandoned (entry.getFile()))
             removed.add (entry.getFile().getFileName());
 
     return removed;

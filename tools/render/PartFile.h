@@ -5,7 +5,7 @@
 #include <memory>
 
 /** The hidden file an output is written to until it is complete:
-    ".NAME.part-XXXXXXXX" beside it.
+    ".NAME.torrix-part-XXXXXXXX" (eight hex digits) beside it.
 
     The part file is locked for as long as its writer lives, so a later run can
     tell the part files that a killed run left behind (unlocked) from those of a
