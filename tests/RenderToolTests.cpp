@@ -1203,3 +1203,21 @@ TEST_F (RenderTool, AFullDiskNeverLeavesATruncatedOutput)
     EXPECT_GT (completed, 0);
     EXPECT_GT (refused, 0);
 }
+
+TEST_F (RenderTool, NonFiniteSamplesCarriedIntoAFloatOutputAreCounted)
+{
+    auto audio = burstsOverNoiseFloor (48000, 48000.0);
+    audio.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
+    audio.setSample (1, 20000, std::numeric_limits<float>::quiet_NaN());
+    audio.setSample (0, 30000, std::numeric_limits<float>::infinity());
+    writeWav ("odd.wav", audio, 32);
+
+    const auto floatOutput = run ({ "-q", "-o", path ("float.wav"), path ("odd.wav") });
+    EXPECT_EQ (floatOutput.exitCode, 0) << floatOutput.output;
+    EXPECT_TRUE (floatOutput.output.contains ("3 samples that are not numbers")) << floatOutput.output;
+
+    // An integer output has no such samples to carry: nothing to say.
+    const auto integerOutput = run ({ "-q", "--bits", "24", "-o", path ("int.wav"), path ("odd.wav") });
+    EXPECT_EQ (integerOutput.exitCode, 0) << integerOutput.output;
+    EXPECT_FALSE (integerOutput.output.contains ("not numbers")) << integerOutput.output;
+}

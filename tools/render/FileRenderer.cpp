@@ -54,6 +54,19 @@ juce::File temporaryFile (const juce::String& name)
     return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
 }
 
+/** Samples that are NaN or infinite, over all channels of a block. */
+juce::int64 countNonFinite (const juce::AudioBuffer<float>& audio, int numChannels, int numSamples)
+{
+    juce::int64 count = 0;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const float* samples = audio.getReadPointer (c);
+        for (int i = 0; i < numSamples; ++i)
+            count += std::isfinite (samples[i]) ? 0 : 1;
+    }
+    return count;
+}
+
 /** The float samples as the integers an integer format's writer takes, exactly as
     the framework's own float writing converts them, without its allocations. */
 void convertToInts (const float* source, int* destination, int numSamples)
@@ -397,6 +410,7 @@ FileRenderer::Result FileRenderer::renderTo (AudioInput& audioInput, const Desti
     GatePlot plot;
     const bool wantsPlot = options.plotFor (input) != juce::File();
     juce::int64 attenuatingSamples = 0;
+    juce::int64 nonFiniteSamples = 0; // carried into a float output as they came
 
     for (juce::int64 position = 0; position < totalSamples; position += framesPerRead)
     {
@@ -429,6 +443,9 @@ FileRenderer::Result FileRenderer::renderTo (AudioInput& audioInput, const Desti
                                blockLength, reductionDb);
         }
 
+        if (writer->isFloatingPoint())
+            nonFiniteSamples += countNonFinite (audio, numChannels, length);
+
         if (! writeSamples (*writer, audio, numChannels, length, intScratch))
             return Result::failure (outputName + ": write error (disk full?)");
 
@@ -442,6 +459,13 @@ FileRenderer::Result FileRenderer::renderTo (AudioInput& audioInput, const Desti
         return interruption();
     if (const auto why = CheckedOutputStream::whyIncomplete (*written, part->getFile()); why.isNotEmpty())
         return Result::failure (outputName + ": cannot be written (" + why + "); nothing kept");
+
+    // The gate recovers from them, but a float file keeps them: say so.
+    juce::StringArray warnings;
+    if (nonFiniteSamples > 0)
+        warnings.add (outputName + ": " + juce::String (nonFiniteSamples) +
+                      " samples that are not numbers (NaN or infinity) were in the input and are in the "
+                      "output as they were");
 
     const auto published = toStandardOutput ? standardStreams::copyToOutput (part->getFile())
                                             : part->publish (output, options.force);
@@ -464,9 +488,11 @@ FileRenderer::Result FileRenderer::renderTo (AudioInput& audioInput, const Desti
     const double attenuatingShare =
         totalSamples > 0 ? 100.0 * (double) attenuatingSamples / (double) totalSamples : 0.0;
 
-    return Result::success (inputName + " -> " + outputName + ": " + juce::String (seconds, 1) +
-                            " s of audio in " + juce::String (spent, 2) + " s (" +
-                            juce::String (juce::roundToInt (spent > 0.0 ? seconds / spent : 0.0)) +
-                            "x realtime), attenuating by more than 1 dB " +
-                            juce::String (attenuatingShare, 1) + "% of the time");
+    auto result = Result::success (inputName + " -> " + outputName + ": " + juce::String (seconds, 1) +
+                                   " s of audio in " + juce::String (spent, 2) + " s (" +
+                                   juce::String (juce::roundToInt (spent > 0.0 ? seconds / spent : 0.0)) +
+                                   "x realtime), attenuating by more than 1 dB " +
+                                   juce::String (attenuatingShare, 1) + "% of the time");
+    result.notes = warnings;
+    return result;
 }
