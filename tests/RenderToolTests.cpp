@@ -1221,3 +1221,31 @@ TEST_F (RenderTool, NonFiniteSamplesCarriedIntoAFloatOutputAreCounted)
     EXPECT_EQ (integerOutput.exitCode, 0) << integerOutput.output;
     EXPECT_FALSE (integerOutput.output.contains ("not numbers")) << integerOutput.output;
 }
+
+TEST_F (RenderTool, PipesAndShortFilesGetTheRightWords)
+{
+    writeWav ("in.wav", burstsOverNoiseFloor (48000, 48000.0), 24);
+    writeWav ("long.wav", burstsOverNoiseFloor (10 * 48000, 48000.0), 24);
+
+    // A reader that had enough (| head): quiet, with the status SIGPIPE gives.
+    const auto head =
+        shell ("('" TORRIX_RENDER_PATH "' -o - long.wav 2> err.txt; echo $? > code.txt) | head -c 100 "
+               "> /dev/null");
+    EXPECT_EQ (file ("code.txt").loadFileAsString().trim(), "141") << head.output;
+    EXPECT_EQ (file ("err.txt").loadFileAsString(), "");
+
+    struct Case
+    {
+        const char* commandLine;
+        const char* says;
+    };
+    for (const auto& c :
+         { Case { ": | '" TORRIX_RENDER_PATH "' -o out.wav -", "standard input: empty" },
+           Case { "'" TORRIX_RENDER_PATH "' --type wav -o /dev/fd/1 in.wav | cat > /dev/null",
+                  "leads to a pipe; use -o - for standard output" },
+           Case { "'" TORRIX_RENDER_PATH "' --analyse in.wav", "too short to learn a noise floor" } })
+    {
+        const auto result = shell (c.commandLine); // a pipeline's status is its last command's
+        EXPECT_TRUE (result.output.contains (c.says)) << c.commandLine << ": " << result.output;
+    }
+}

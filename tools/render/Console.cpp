@@ -24,6 +24,7 @@ constexpr int hangUp = 1, interrupt = 2, terminate = 15;
 // Set by the handler, read by the gating loops: all a handler may safely do.
 std::atomic<bool> stopFlag { false };
 std::atomic<int> stopSignal { 0 };
+std::atomic<bool> outputClosedByReader { false };
 
 void requestStop (int linuxSignal)
 {
@@ -155,6 +156,9 @@ StandardStreams reopenClosedStandardStreams()
 #endif
     return wereClosed;
 }
+
+void noteOutputClosedByReader() { outputClosedByReader.store (true); }
+bool outputWasClosedByReader() { return outputClosedByReader.load(); }
 
 const std::atomic<bool>& stopRequested() { return stopFlag; }
 

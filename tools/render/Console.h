@@ -37,6 +37,11 @@ StandardStreams reopenClosedStandardStreams();
     console window (as SIGHUP), logoff and shutdown (as SIGTERM). */
 void stopOnSignals();
 
+/** The reader of standard output went away; the tool then ends quietly with the
+    status a SIGPIPE would give it (141). */
+void noteOutputClosedByReader();
+bool outputWasClosedByReader();
+
 /** Set once a stop was asked for. */
 const std::atomic<bool>& stopRequested();
 

@@ -112,10 +112,18 @@ juce::String resolveOutput (juce::File& output)
     {
         char target[PATH_MAX] = {};
         if (::realpath (path.toRawUTF8(), target) == nullptr)
+        {
+            // /dev/stdout and /dev/fd/1 lead to a pipe that has no name.
+            if (::stat (path.toRawUTF8(), &status) == 0 &&
+                (S_ISFIFO (status.st_mode) || S_ISSOCK (status.st_mode)))
+                return "leads to a pipe; use -o - for standard output";
             return "is a symbolic link to nothing that exists; not written";
+        }
         if (::stat (target, &status) != 0 || ! S_ISREG (status.st_mode))
             return juce::String ("is a symbolic link to ") + kindOf (status.st_mode) +
-                   "; only regular files are written (use -o - for standard output)";
+                   "; only regular files are written" +
+                   (S_ISCHR (status.st_mode) || S_ISFIFO (status.st_mode) ? " (use -o - for standard output)"
+                                                                          : "");
         output = juce::File (juce::String::fromUTF8 (target));
         return {};
     }

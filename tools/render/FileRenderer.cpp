@@ -1,6 +1,7 @@
 #include "FileRenderer.h"
 
 #include "CheckedOutputStream.h"
+#include "Console.h"
 #include "FileChecks.h"
 #include "GatePlot.h"
 #include "MetadataBounds.h"
@@ -170,6 +171,8 @@ FileRenderer::Result FileRenderer::render (const juce::File& input,
             return Result::interruption (name + ": interrupted; nothing written");
         if (spooled.failed())
             return Result::failure (name + ": " + spooled.getErrorMessage());
+        if (spool->getFile().getSize() == 0)
+            return Result::failure (name + ": empty (no audio came in)");
         source = spool->getFile();
     }
     else if (const auto why = fileChecks::whyUnreadable (input); why.isNotEmpty())
@@ -339,7 +342,11 @@ FileRenderer::Result FileRenderer::analyse (AudioInput& audioInput, const juce::
 juce::String FileRenderer::describe (const NoiseFloorAnalysis::Suggestion& levels)
 {
     using Verdict = NoiseFloorAnalysis::Verdict;
-    if (levels.verdict == Verdict::tooShort || levels.verdict == Verdict::silent)
+    if (levels.verdict == Verdict::tooShort) // a whole file, not audio still to come
+        return "too short to learn a noise floor from (it takes " +
+               juce::String (NoiseFloorAnalysis::minimumWindows) + " windows of " +
+               juce::String (gate::windowLength) + " samples above digital silence, about 2 s at 48 kHz)";
+    if (levels.verdict == Verdict::silent)
         return NoiseFloorAnalysis::reasonFor (levels.verdict);
 
     const auto found = "noise floor " + juce::String (levels.floorDb, 1) + " dB, signal " +
@@ -469,6 +476,12 @@ FileRenderer::Result FileRenderer::renderTo (AudioInput& audioInput, const Desti
 
     const auto published = toStandardOutput ? standardStreams::copyToOutput (part->getFile())
                                             : part->publish (output, options.force);
+    if (published.failed() && published.getErrorMessage() == standardStreams::closedByReader)
+    {
+        // As sox does: the pipe's reader had enough; end quietly, with SIGPIPE's status.
+        console::noteOutputClosedByReader();
+        return Result::interruption (outputName + ": " + published.getErrorMessage());
+    }
     if (published.failed())
         return Result::failure (outputName + ": " + published.getErrorMessage());
 

@@ -119,6 +119,8 @@ juce::Result copyToOutput (const juce::File& file)
             const auto wrote = writeOutput (buffer.get() + sent, (size_t) (got - sent));
             if (wrote < 0 && errno == EINTR)
                 continue;
+            if (wrote < 0 && errno == EPIPE)
+                return juce::Result::fail (closedByReader);
             if (wrote <= 0)
                 return juce::Result::fail ("standard output cannot be written (" + describeErrno() + ")");
             sent += (int) wrote;

@@ -11,6 +11,8 @@ namespace standardStreams
 /** Copies all of standard input into `file`; stops early once `stop` is set. */
 juce::Result spoolInput (const juce::File& file, const std::atomic<bool>& stop);
 
-/** Copies `file` to standard output. */
+/** Copies `file` to standard output; fails with closedByReader when the reader of
+    a pipe went away (`| head`), which is no error to report. */
 juce::Result copyToOutput (const juce::File& file);
+inline const char* const closedByReader = "standard output was closed by its reader";
 } // namespace standardStreams

@@ -230,6 +230,8 @@ int gateFiles (const juce::StringArray& arguments, const console::StandardStream
     }
 
     progressLine.close();
+    if (console::outputWasClosedByReader())
+        return 128 + 13; // SIGPIPE
     return failures > 0 ? 1 : 0;
 }
 } // namespace
