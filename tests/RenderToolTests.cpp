@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -1248,4 +1249,39 @@ TEST_F (RenderTool, PipesAndShortFilesGetTheRightWords)
         const auto result = shell (c.commandLine); // a pipeline's status is its last command's
         EXPECT_TRUE (result.output.contains (c.says)) << c.commandLine << ": " << result.output;
     }
+}
+
+TEST_F (RenderTool, APlotsMemoryStaysTheSameHoweverLongTheFile)
+{
+    // Twenty minutes at 8 kHz, gated sample by sample: 9.6 million blocks to plot.
+    {
+        juce::WavAudioFormat wav;
+        auto stream = std::make_unique<juce::FileOutputStream> (file ("long.wav"));
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.get(), 8000.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        const auto minute = burstsOverNoiseFloor (8000 * 60, 8000.0);
+        for (int i = 0; i < 20; ++i)
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (minute, 0, minute.getNumSamples()));
+    }
+
+    const std::string program = TORRIX_RENDER_PATH, input = path ("long.wav").toStdString(),
+                      output = path ("out.wav").toStdString(), plot = path ("plot.png").toStdString();
+    const pid_t pid = fork();
+    ASSERT_GE (pid, 0);
+    if (pid == 0)
+    {
+        execl (program.c_str(), program.c_str(), "-q", "--block", "1", "--plot", plot.c_str(), "-o",
+               output.c_str(), input.c_str(), static_cast<char*> (nullptr));
+        _exit (127);
+    }
+    int status = 0;
+    rusage usage {};
+    ASSERT_EQ (wait4 (pid, &status, 0, &usage), pid);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0);
+    EXPECT_TRUE (file ("plot.png").existsAsFile());
+    // A record a block would take about 200 MB here; what it keeps is bounded.
+    EXPECT_LT (usage.ru_maxrss, 100 * 1024) << "peak memory in KiB";
 }

@@ -40,8 +40,31 @@ void GatePlot::addBlock (const float* input, const float* output, int numSamples
 
     const auto inRange = juce::FloatVectorOperations::findMinAndMax (input, numSamples);
     const auto outRange = juce::FloatVectorOperations::findMinAndMax (output, numSamples);
-    blocks.push_back (
-        { inRange.getStart(), inRange.getEnd(), outRange.getStart(), outRange.getEnd(), gainReductionDb });
+    const Block block { inRange.getStart(), inRange.getEnd(), outRange.getStart(), outRange.getEnd(),
+                        gainReductionDb };
+    pending = blocksInPending == 0 ? block : merged (pending, block);
+    if (++blocksInPending < blocksPerEntry)
+        return;
+
+    entries.push_back (pending);
+    blocksInPending = 0;
+
+    // Full: every two neighbours become one, each entry now twice as long. What a
+    // pixel column shows (the extremes, the most reduction) is kept exactly.
+    if (entries.size() == maxEntries)
+    {
+        for (size_t i = 0; i < maxEntries / 2; ++i)
+            entries[i] = merged (entries[2 * i], entries[2 * i + 1]);
+        entries.resize (maxEntries / 2);
+        blocksPerEntry *= 2;
+    }
+}
+
+GatePlot::Block GatePlot::merged (const Block& a, const Block& b)
+{
+    return { std::min (a.inputMin, b.inputMin), std::max (a.inputMax, b.inputMax),
+             std::min (a.outputMin, b.outputMin), std::max (a.outputMax, b.outputMax),
+             std::max (a.gainReductionDb, b.gainReductionDb) };
 }
 
 juce::Image GatePlot::draw (int width, int height, float thresholdDb, const juce::String& title,
@@ -76,6 +99,9 @@ juce::Image GatePlot::draw (int width, int height, float thresholdDb, const juce
         g.fillRect (area);
     }
 
+    auto blocks = entries;
+    if (blocksInPending > 0)
+        blocks.push_back (pending);
     const auto numBlocks = static_cast<int> (blocks.size());
 
     auto columnRange = [&] (int x) {
@@ -114,14 +140,7 @@ juce::Image GatePlot::draw (int width, int height, float thresholdDb, const juce
 
         Block column { 1.0f, -1.0f, 1.0f, -1.0f, 0.0f };
         for (int b = range.getStart(); b < range.getEnd(); ++b)
-        {
-            const auto& block = blocks[(size_t) b];
-            column.inputMin = std::min (column.inputMin, block.inputMin);
-            column.inputMax = std::max (column.inputMax, block.inputMax);
-            column.outputMin = std::min (column.outputMin, block.outputMin);
-            column.outputMax = std::max (column.outputMax, block.outputMax);
-            column.gainReductionDb = std::max (column.gainReductionDb, block.gainReductionDb);
-        }
+            column = merged (column, blocks[(size_t) b]);
 
         const auto px = (float) (wave.getX() + x);
         g.setColour (inputColour);

@@ -30,6 +30,12 @@ private:
     {
         float inputMin, inputMax, outputMin, outputMax, gainReductionDb;
     };
+    static Block merged (const Block& a, const Block& b);
 
-    std::vector<Block> blocks;
+    // However long the file, at most maxEntries entries of blocksPerEntry blocks each.
+    static constexpr size_t maxEntries = 8192;
+    std::vector<Block> entries;
+    int blocksPerEntry = 1;
+    Block pending {};
+    int blocksInPending = 0;
 };
