@@ -1285,3 +1285,16 @@ TEST_F (RenderTool, APlotsMemoryStaysTheSameHoweverLongTheFile)
     // A record a block would take about 200 MB here; what it keeps is bounded.
     EXPECT_LT (usage.ru_maxrss, 100 * 1024) << "peak memory in KiB";
 }
+
+TEST_F (RenderTool, AStreamThatIsNotAudioIsRefusedBeforeItIsKept)
+{
+    ASSERT_TRUE (file ("tmp").createDirectory());
+    const auto started = juce::Time::getMillisecondCounter();
+    const auto zeros =
+        shell ("head -c 50000000 /dev/zero | TMPDIR=tmp '" TORRIX_RENDER_PATH "' -o out.wav -");
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 10000u);
+    EXPECT_EQ (zeros.exitCode, 1) << zeros.output;
+    EXPECT_TRUE (zeros.output.contains ("not WAV, AIFF, FLAC or Ogg")) << zeros.output;
+    EXPECT_EQ (file ("tmp").getNumberOfChildFiles (juce::File::findFiles), 0);
+    EXPECT_FALSE (file ("out.wav").exists());
+}

@@ -42,6 +42,8 @@ const char* RenderOptions::help()
            "bit depth; NAME.wav becomes NAME-gated.wav beside it unless -o or --out-dir says otherwise.\n"
            "A single - reads standard input (the format is taken from the stream) or, after -o,\n"
            "writes standard output: sox in.flac -t wav - | torrix-render -o - - | sox -t wav - out.flac\n"
+           "Both are kept whole in $TMPDIR while a file is gated (disk, not memory): standard input\n"
+           "up to 4 GiB, refused at once when its first bytes are not audio.\n"
            "\n"
            "Settings (rounded to 0.1 and held inside the range, as in a host):\n"
            "  --threshold DB      level below which the gate closes, in dB; -80 to -10, default -68\n"

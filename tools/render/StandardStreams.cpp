@@ -78,18 +78,41 @@ std::unique_ptr<juce::OutputStream> openSpool (const juce::File& file)
 
 namespace standardStreams
 {
+juce::String whyNotAudio (const char* start, size_t length)
+{
+    if (length < 12)
+        return "too short for an audio file's header";
+    const auto startsWith = [&] (const char* magic, size_t at = 0) {
+        return std::memcmp (start + at, magic, std::strlen (magic)) == 0;
+    };
+    const bool known =
+        ((startsWith ("RIFF") || startsWith ("RF64") || startsWith ("RIFX")) && startsWith ("WAVE", 8)) ||
+        (startsWith ("FORM") && (startsWith ("AIFF", 8) || startsWith ("AIFC", 8))) || startsWith ("fLaC") ||
+        startsWith ("OggS") || startsWith ("ID3");
+    return known ? juce::String()
+                 : juce::String ("not WAV, AIFF, FLAC or Ogg audio (its first bytes say otherwise)");
+}
+
 juce::Result spoolInput (const juce::File& file, const std::atomic<bool>& stop)
 {
     const auto out = openSpool (file);
     if (out == nullptr)
         return juce::Result::fail ("cannot keep standard input in " + file.getFullPathName());
 
+    // The format is looked at before anything past its header is kept, and the
+    // spool never grows past what an audio file of these formats can describe.
     juce::HeapBlock<char> buffer (copyBytes);
+    char header[headerBytes];
+    size_t headerLength = 0;
+    juce::int64 kept = 0;
     while (! stop.load())
     {
         const auto got = readInput (buffer.get(), copyBytes);
         if (got == 0)
         {
+            if (headerLength > 0 && headerLength < headerBytes)
+                if (const auto why = whyNotAudio (header, headerLength); why.isNotEmpty())
+                    return juce::Result::fail (why);
             out->flush();
             return juce::Result::ok();
         }
@@ -99,6 +122,19 @@ juce::Result spoolInput (const juce::File& file, const std::atomic<bool>& stop)
                 continue;
             return juce::Result::fail ("cannot be read (" + describeErrno() + ")");
         }
+        if (headerLength < headerBytes)
+        {
+            const auto taken = std::min (headerBytes - headerLength, (size_t) got);
+            std::memcpy (header + headerLength, buffer.get(), taken);
+            headerLength += taken;
+            if (headerLength == headerBytes)
+                if (const auto why = whyNotAudio (header, headerLength); why.isNotEmpty())
+                    return juce::Result::fail (why);
+        }
+        if ((kept += got) > largestSpoolBytes)
+            return juce::Result::fail ("more than " +
+                                       juce::File::descriptionOfSizeInBytes (largestSpoolBytes) +
+                                       ", the most a WAV, AIFF or FLAC stream is read from standard input");
         if (! out->write (buffer.get(), (size_t) got))
             return juce::Result::fail ("cannot keep standard input in " + file.getFullPathName() +
                                        " (disk full?)");
