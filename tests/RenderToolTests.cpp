@@ -1298,3 +1298,35 @@ TEST_F (RenderTool, AStreamThatIsNotAudioIsRefusedBeforeItIsKept)
     EXPECT_EQ (file ("tmp").getNumberOfChildFiles (juce::File::findFiles), 0);
     EXPECT_FALSE (file ("out.wav").exists());
 }
+
+TEST_F (RenderTool, OptionsAreReadStrictlyAndMistakesNamed)
+{
+    writeWav ("in.wav", burstsOverNoiseFloor (4800, 48000.0));
+    struct Case
+    {
+        juce::StringArray arguments;
+        const char* says;
+    };
+    const Case cases[] = {
+        { { "--threshold", "--", path ("in.wav") }, "--threshold takes a number, not \"--\"" },
+        { { "--threshold", "-", path ("in.wav") }, "takes a number, not \"-\"" },
+        { { "--threshold", ".", path ("in.wav") }, "takes a number, not \".\"" },
+        { { "--threshold", "e", path ("in.wav") }, "takes a number, not \"e\"" },
+        { { "--analyse=x", path ("in.wav") }, "--analyse takes no value" },
+        { { "--help=x" }, "--help takes no value" },
+        { { "--version=x" }, "--version takes no value" },
+        { { "--treshold", "-50", path ("in.wav") }, "unknown option --treshold (did you mean --threshold?)" },
+        { { "-o", path ("a.wav"), "-o", path ("b.wav"), path ("in.wav") }, "-o is given twice" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto result = run (c.arguments);
+        EXPECT_EQ (result.exitCode, 2) << c.arguments.joinIntoString (" ");
+        EXPECT_TRUE (result.output.contains (c.says))
+            << c.arguments.joinIntoString (" ") << ": " << result.output;
+    }
+    EXPECT_FALSE (file ("a.wav").exists() || file ("b.wav").exists() || file ("in-gated.wav").exists());
+
+    // Short flags together, and numbers as people write them.
+    EXPECT_EQ (run ({ "-qv", "--threshold", "-4.5e1", "-o", path ("ok.wav"), path ("in.wav") }).exitCode, 0);
+}

@@ -9,11 +9,38 @@ juce::File fileFromArgument (const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
-/** Reads a whole number or a decimal, refusing anything with trailing text. */
+/** Reads a number as people write one ("-50", "2.5", ".5", "1e3"), refusing
+    anything else: "--", "-", "." and "e" are not numbers. */
 std::optional<double> parseNumber (const juce::String& text)
 {
     const auto trimmed = text.trim();
-    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.-+eE"))
+    auto p = trimmed.getCharPointer();
+    auto digits = [&p] {
+        int count = 0;
+        for (; *p >= '0' && *p <= '9'; ++p)
+            ++count;
+        return count;
+    };
+
+    if (*p == '+' || *p == '-')
+        ++p;
+    int mantissaDigits = digits();
+    if (*p == '.')
+    {
+        ++p;
+        mantissaDigits += digits();
+    }
+    if (mantissaDigits == 0)
+        return std::nullopt;
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+        if (*p == '+' || *p == '-')
+            ++p;
+        if (digits() == 0)
+            return std::nullopt;
+    }
+    if (! p.isEmpty())
         return std::nullopt;
 
     const auto value = trimmed.getDoubleValue();
@@ -22,8 +49,51 @@ std::optional<double> parseNumber (const juce::String& text)
 
 bool isFlag (const juce::String& option)
 {
-    return option == "--force" || option == "-q" || option == "--quiet" || option == "-v" ||
-           option == "--verbose";
+    for (const auto* flag : { "--force", "-q", "--quiet", "-v", "--verbose", "--analyse", "--analyze",
+                              "--dry-run", "-h", "--help", "--version" })
+        if (option == flag)
+            return true;
+    return false;
+}
+
+const char* const knownOptions[] = { "--threshold", "--attack",  "--release", "--state", "--save-state",
+                                     "--analyse",   "--dry-run", "--block",   "--plot",  "--jobs",
+                                     "--force",     "--type",    "--bits",    "--quiet", "--verbose",
+                                     "--out-dir",   "--help",    "--version" };
+
+/** Edits (insert, delete, change, swap two neighbours) from one word to another. */
+int editDistance (const juce::String& a, const juce::String& b)
+{
+    const int n = a.length(), m = b.length();
+    std::vector<std::vector<int>> d ((size_t) n + 1, std::vector<int> ((size_t) m + 1));
+    for (int i = 0; i <= n; ++i)
+        d[(size_t) i][0] = i;
+    for (int j = 0; j <= m; ++j)
+        d[0][(size_t) j] = j;
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= m; ++j)
+        {
+            auto& here = d[(size_t) i][(size_t) j];
+            here = std::min ({ d[(size_t) i - 1][(size_t) j] + 1, d[(size_t) i][(size_t) j - 1] + 1,
+                               d[(size_t) i - 1][(size_t) j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1) });
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                here = std::min (here, d[(size_t) i - 2][(size_t) j - 2] + 1);
+        }
+    return d[(size_t) n][(size_t) m];
+}
+
+/** " (did you mean --threshold?)" for a near miss, else nothing. */
+juce::String suggestionFor (const juce::String& option)
+{
+    const char* best = nullptr;
+    int bestDistance = 3; // at most two edits away
+    for (const auto* known : knownOptions)
+        if (const int distance = editDistance (option, known); distance < bestDistance)
+        {
+            best = known;
+            bestDistance = distance;
+        }
+    return best != nullptr ? juce::String (" (did you mean ") + best + "?)" : juce::String();
 }
 } // namespace
 
@@ -109,10 +179,25 @@ juce::String RenderOptions::typeForExtension (const juce::String& extension)
 
 juce::String RenderOptions::extensionForType (const juce::String& type) { return "." + type; }
 
-RenderOptions RenderOptions::parse (const juce::StringArray& arguments, juce::String& error)
+RenderOptions RenderOptions::parse (const juce::StringArray& commandLine, juce::String& error)
 {
     RenderOptions options;
     bool optionsEnded = false;
+    juce::StringArray given; // options that name one file each, to refuse a second one
+
+    // Short flags together, as Unix tools take them: -qv is -q -v.
+    juce::StringArray arguments;
+    for (const auto& argument : commandLine)
+    {
+        if (! optionsEnded && argument.length() > 2 && argument[0] == '-' && argument[1] != '-' &&
+            argument.substring (1).containsOnly ("qvh"))
+            for (int c = 1; c < argument.length(); ++c)
+                arguments.add (juce::String ("-") + argument[c]);
+        else
+            arguments.add (argument);
+        optionsEnded = optionsEnded || argument == "--";
+    }
+    optionsEnded = false;
 
     for (int i = 0; i < arguments.size(); ++i)
     {
@@ -242,6 +327,12 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments, juce::St
             const auto value = nextValue();
             if (! value)
                 return {};
+            if (given.contains (argument))
+            {
+                error = argument + " is given twice";
+                return {};
+            }
+            given.add (argument);
             const auto file = fileFromArgument (*value);
             if (argument == "--state")
                 options.stateFile = file;
@@ -278,7 +369,7 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments, juce::St
         }
         else
         {
-            error = "unknown option " + argument;
+            error = "unknown option " + argument + suggestionFor (argument);
             return {};
         }
     }
