@@ -1327,6 +1327,12 @@ TEST_F (RenderTool, OptionsAreReadStrictlyAndMistakesNamed)
     }
     EXPECT_FALSE (file ("a.wav").exists() || file ("b.wav").exists() || file ("in-gated.wav").exists());
 
-    // Short flags together, and numbers as people write them.
-    EXPECT_EQ (run ({ "-qv", "--threshold", "-4.5e1", "-o", path ("ok.wav"), path ("in.wav") }).exitCode, 0);
+    // Short flags together (the last one wins), and numbers as people write them; -v
+    // names each file's formats.
+    const auto verbose = run ({ "-qv", "--threshold", "-4.5e1", "-o", path ("ok.flac"), path ("in.wav") });
+    EXPECT_EQ (verbose.exitCode, 0) << verbose.output;
+    EXPECT_TRUE (verbose.output.contains ("threshold -45.0 dB")) << verbose.output;
+    EXPECT_TRUE (
+        verbose.output.contains ("[WAV file, 48000 Hz, 2 channel(s), 32-bit float -> FLAC file, 24-bit]"))
+        << verbose.output;
 }

@@ -219,6 +219,16 @@ FileRenderer::Result FileRenderer::render (const juce::File& input,
     result.notes.addArray (notes, 0);
     if (levels && result.ok)
         result.message << "; " << describe (*levels);
+    if (result.ok && options.verbosity == RenderOptions::Verbosity::verbose)
+    {
+        const auto& reader = audio->getReader();
+        result.message << " [" << reader.getFormatName() << ", " << juce::String (reader.sampleRate, 0)
+                       << " Hz, " << juce::String (reader.numChannels) << " channel(s), "
+                       << juce::String (reader.bitsPerSample) << "-bit"
+                       << (reader.usesFloatingPointData ? " float" : "") << " -> "
+                       << destination.format->getFormatName() << ", " << juce::String (destination.bits)
+                       << "-bit]";
+    }
 
     // A stream cannot know its length when its header is written: not worth a word.
     if (const auto mismatch = audio->describeMismatch(); mismatch.isNotEmpty() && ! fromStandardInput)
