@@ -59,20 +59,15 @@ void ProgressLine::finish (int file)
     redraw();
 }
 
-void ProgressLine::print (const juce::String& line)
-{
-    const std::lock_guard<std::mutex> guard (lock);
-    clear();
-    std::cerr << line << std::endl;
-    if (shown && finished < names.size())
-        redraw();
-}
+void ProgressLine::print (const juce::String& line) { printAbove (std::cerr, line); }
 
-void ProgressLine::printResult (const juce::String& line)
+void ProgressLine::printResult (const juce::String& line) { printAbove (std::cout, line); }
+
+void ProgressLine::printAbove (std::ostream& stream, const juce::String& line)
 {
     const std::lock_guard<std::mutex> guard (lock);
     clear();
-    std::cout << line << std::endl;
+    stream << line << std::endl;
     if (shown && finished < names.size())
         redraw();
 }

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <iosfwd>
 #include <mutex>
 #include <vector>
 
@@ -31,6 +32,7 @@ public:
                                   double elapsedSeconds);
 
 private:
+    void printAbove (std::ostream& stream, const juce::String& line);
     void redraw();
     void clear();
 
