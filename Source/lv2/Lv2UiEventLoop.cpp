@@ -6,13 +6,15 @@
 #if JUCE_LINUX || JUCE_BSD
 #if JUCE_MAJOR_VERSION >= 8
 #include <juce_audio_plugin_client/detail/juce_LinuxMessageThread.h>
+using HostDrivenEventLoop = juce::detail::HostDrivenEventLoop;
 #else
 #include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
+using HostDrivenEventLoop = juce::HostDrivenEventLoop;
 #endif
 
 struct Lv2UiEventLoop::Shared
 {
-    juce::SharedResourcePointer<juce::HostDrivenEventLoop> loop;
+    juce::SharedResourcePointer<HostDrivenEventLoop> loop;
 };
 
 void Lv2UiEventLoop::processPendingEvents() { shared->loop->processPendingEvents(); }

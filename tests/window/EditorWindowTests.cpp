@@ -5,11 +5,20 @@
 
 #include <gtest/gtest.h>
 
+// The framework's own message dispatch on Linux (what a host's idle call runs).
+#if JUCE_MAJOR_VERSION >= 8
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+using juce::detail::dispatchNextMessageOnSystemQueue;
+#else
 namespace juce
 {
-// The framework's own message dispatch on Linux (what a host's idle call runs).
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
+}
+using juce::dispatchNextMessageOnSystemQueue;
+#endif
 
 namespace
 {
@@ -20,7 +29,7 @@ void dispatchMessagesFor (int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
     while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
+        if (! dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (5);
 }
 
