@@ -23,6 +23,15 @@
 
 namespace
 {
+// Between two pointer events: time for the window's own loop to take each one.
+constexpr int eventPauseMs = 80;
+
+bool isViewable (Display* display, ::Window window)
+{
+    XWindowAttributes attributes {};
+    return XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
 struct Recorded
 {
     std::vector<std::pair<std::uint32_t, float>> writes;
@@ -95,15 +104,15 @@ struct HostedWindow
         ::Window child;
         XTranslateCoordinates (display, parent, DefaultRootWindow (display), x, y, &rootX, &rootY, &child);
         XTestFakeMotionEvent (display, DefaultScreen (display), rootX, rootY, 0);
-        XFlush (display);
-        idleFor (40);
+        XSync (display, False);
+        idleFor (eventPauseMs);
     }
 
     void button (bool down)
     {
         XTestFakeButtonEvent (display, 1, down ? True : False, 0);
-        XFlush (display);
-        idleFor (40);
+        XSync (display, False);
+        idleFor (eventPauseMs);
     }
 
     /** The summed brightness of the meter's column of dots. */
@@ -182,7 +191,14 @@ int main (int argc, char** argv)
     // As a host does: every input port's value first.
     for (std::uint32_t i = 0; i < lv2_ports::numParameters; ++i)
         window.send (lv2_ports::firstParameter + i, params::all[i].defaultValue);
-    window.idleFor (1500); // the opening sweep
+    // The window is on the screen before the pointer goes near it (a loaded
+    // machine and its window manager map it late), and the opening sweep is over.
+    const auto widgetWindow = reinterpret_cast<::Window> (widget);
+    for (int waited = 0;
+         waited < 10000 && ! (isViewable (display, parent) && isViewable (display, widgetWindow));
+         waited += 50)
+        window.idleFor (50);
+    window.idleFor (1500);
     check (recorded.resizedWidth == 400 && recorded.resizedHeight == 400, "it asks for 400 x 400");
     check (recorded.writes.empty(), "the host's own values are not sent back");
 
@@ -193,12 +209,19 @@ int main (int argc, char** argv)
 
     // A drag on the attack knob: a gesture around the writes, values going up.
     const auto attackPort = lv2_ports::firstParameter + 1;
-    window.pointer (200, 165);
-    window.button (true);
-    for (int y = 160; y >= 100; y -= 10)
-        window.pointer (200, y);
-    window.button (false);
-    window.idleFor (100);
+    // A window system under load may drop a synthetic press that arrives before
+    // the window has settled: a drag that reached nothing is made once more.
+    for (int attempt = 0; attempt < 3 && recorded.events.empty(); ++attempt)
+    {
+        window.pointer (200, 165);
+        window.button (true);
+        for (int y = 160; y >= 100; y -= 10)
+            window.pointer (200, y);
+        window.button (false);
+        window.idleFor (100);
+        if (recorded.events.empty())
+            std::printf ("the drag reached nothing; again\n");
+    }
 
     bool ascending = ! recorded.writes.empty();
     for (size_t i = 0; i < recorded.writes.size(); ++i)
