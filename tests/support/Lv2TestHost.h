@@ -75,8 +75,6 @@ public:
     }
 
     bool isLoaded() const { return instance != nullptr; }
-    const LilvPlugin* getPlugin() const { return plugin; }
-    LilvWorld* getWorld() const { return world.get(); }
 
     uint32_t portIndex (const std::string& symbol) const { return symbols.at (symbol); }
 
