@@ -227,42 +227,36 @@ TEST (HostedVST3, StateSavedByTheHostRestoresIntoANewInstance)
             << name;
 }
 
-// JUCE's LV2 host embeds plug-in windows through X11 and needs a window manager's
-// atoms, which a headless test run lacks; the VST3 editor needs no display.
-TEST (HostedVST3, OpensItsOwnFixedSizeEditor)
+/** Opens the hosted plug-in's editor (on the desktop, where a window system
+    needs one to embed into) and checks its fixed size. */
+void expectFixedSizeEditor (const Format& format, bool onDesktop)
 {
-    auto plugin = load (formats()[0]);
+    auto plugin = load (format);
     ASSERT_NE (plugin, nullptr);
     ASSERT_TRUE (plugin->hasEditor());
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
+    if (onDesktop)
+    {
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+    }
     EXPECT_EQ (editor->getWidth(), 400);
     EXPECT_EQ (editor->getHeight(), 400);
 
     editor.reset();
     plugin->editorBeingDeleted (nullptr);
 }
+
+// JUCE's LV2 host embeds plug-in windows through X11 and needs a window manager's
+// atoms, which a headless test run lacks; the VST3 editor needs no display.
+TEST (HostedVST3, OpensItsOwnFixedSizeEditor) { expectFixedSizeEditor (formats()[0], false); }
 
 #if JUCE_WINDOWS
 // The LV2 window as a Windows host embeds it: without access to the plug-in
 // instance, through its ports. (On Linux the window is checked in an X11 host.)
-TEST (HostedLV2, OpensItsFixedSizeWindowThroughItsPorts)
-{
-    auto plugin = load (formats()[1]);
-    ASSERT_NE (plugin, nullptr);
-    ASSERT_TRUE (plugin->hasEditor());
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    EXPECT_EQ (editor->getWidth(), 400);
-    EXPECT_EQ (editor->getHeight(), 400);
-
-    editor.reset();
-    plugin->editorBeingDeleted (nullptr);
-}
+TEST (HostedLV2, OpensItsFixedSizeWindowThroughItsPorts) { expectFixedSizeEditor (formats()[1], true); }
 #endif
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::ValuesIn (formats()),
