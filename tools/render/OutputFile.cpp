@@ -21,8 +21,6 @@ juce::Result write (juce::File target, const juce::MemoryBlock& bytes, bool repl
         juce::FileOutputStream stream (part->getFile());
         if (! stream.openedOk())
             return juce::Result::fail ("cannot be written (" + stream.getStatus().getErrorMessage() + ")");
-        stream.setPosition (0);
-        stream.truncate();
         if (! stream.write (bytes.getData(), bytes.getSize()))
             return juce::Result::fail ("cannot be written (write error; disk full?)");
         stream.flush();
