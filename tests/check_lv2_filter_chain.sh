@@ -60,8 +60,10 @@ pids+=($!)
 pipewire -c "$work/filter.conf" > "$work/filter-chain.log" 2>&1 &
 filter=$!
 pids+=($filter)
-for _ in $(seq 1 300); do pw-cli ls Node 2> /dev/null | grep -q torrix_out && break; sleep 0.1; done
-pw-cli ls Node | grep -q torrix_out || fail "filter-chain did not make its nodes"
+# Read whole before matching: grep -q stops early, and pipefail would count pw-cli's SIGPIPE.
+has_nodes() { grep -q torrix_out <<< "$(pw-cli ls Node 2> /dev/null || true)"; }
+for _ in $(seq 1 300); do has_nodes && break; sleep 0.1; done
+has_nodes || fail "filter-chain did not make its nodes"
 
 pw-record --target torrix_out "$work/gated.wav" > "$work/record.log" 2>&1 &
 record=$!

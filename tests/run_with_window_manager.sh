@@ -12,7 +12,7 @@ openbox > /dev/null 2>&1 &
 wm=$!
 trap 'kill $wm 2> /dev/null || true' EXIT
 for _ in $(seq 1 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id" && break
+    grep -q "window id" <<< "$(xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null || true)" && break
     sleep 0.1
 done
 
