@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <sndfile.h>
 
 #if JUCE_LINUX || JUCE_MAC
 #include <csignal>
@@ -494,10 +495,11 @@ TEST_F (RenderTool, MetadataIsKeptOnlyAsFarAsTheFileHoldsIt)
     };
 
     // Counts sit right after the chunk's id and size: 4 bytes in WAV, 2 in AIFF.
+    // AIFF comments are read past, never written: libsndfile has no place for them.
     const Case cases[] = {
         { "cues.wav", wav, cues, "cue ", 10000000, 4, "NumCuePoints", "2" },
         { "most-cues.wav", wav, cues, "cue ", 0x7fffffff, 4, "NumCuePoints", "2" },
-        { "comments.aiff", aiff, comments, "COMT", 65535, 2, "NumCueNotes", "1" },
+        { "comments.aiff", aiff, comments, "COMT", 65535, 2, "NumCueNotes", "" },
     };
 
     for (const auto& c : cases)
@@ -577,12 +579,12 @@ TEST_F (RenderTool, OptionsAsUnixAudioToolsTakeThem)
         { "a flag takes no value", { "--force=yes", path ("in.wav") }, 2, "--force takes no value", "" },
         { "bits", { "--bits", "12", path ("in.wav") }, 2, "--bits takes 8, 16, 24 or 32", "" },
         { "unknown type",
-          { "--type", "mp3", path ("in.wav") },
+          { "--type", "wma", path ("in.wav") },
           2,
-          "--type takes wav, aiff, flac or ogg",
+          "--type takes wav, aiff, flac, ogg, opus, caf, w64, rf64 or mp3",
           "" },
         { "an extension it cannot write",
-          { "-o", path ("x.mp3"), path ("in.wav") },
+          { "-o", path ("x.wma"), path ("in.wav") },
           2,
           "cannot tell the format from its name",
           "" },
@@ -617,75 +619,119 @@ TEST_F (RenderTool, OptionsAsUnixAudioToolsTakeThem)
     EXPECT_TRUE (file ("joined.wav").hasIdenticalContentTo (file ("spaced.wav")));
 }
 
-TEST_F (RenderTool, FilesSoxAndRecordersMakeAreReadOrRefusedWithTheReason)
+TEST_F (RenderTool, EveryFormatIsGatedAndWrittenBackInItsOwnEncoding)
 {
-    if (run ({ "-n", "-r", "8000", file ("probe.wav").getFullPathName(), "trim", "0", "0.01" }, "sox")
-            .exitCode != 0)
-        GTEST_SKIP() << "sox is not installed";
+    // Half a second of bursts over a floor, in each format and encoding recorders
+    // and converters make, written with libsndfile as they would be.
+    constexpr int frames = 24000;
+    const auto audio = burstsOverNoiseFloor (frames, 48000.0);
+    std::vector<float> interleaved (2 * frames);
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < 2; ++c)
+            interleaved[(size_t) (2 * i + c)] = 0.5f * audio.getSample (0, i);
+
+    auto writeSound = [&] (const juce::String& name, int format) {
+        SF_INFO info {};
+        info.format = format;
+        info.channels = 2;
+        info.samplerate = 48000;
+        SNDFILE* sound = sf_open (path (name).toRawUTF8(), SFM_WRITE, &info);
+        ASSERT_NE (sound, nullptr) << name << ": " << sf_strerror (nullptr);
+        EXPECT_EQ (sf_writef_float (sound, interleaved.data(), frames), frames);
+        sf_close (sound);
+    };
+    auto readSound = [&] (const juce::String& name, SF_INFO& info) {
+        info = {};
+        SNDFILE* sound = sf_open (path (name).toRawUTF8(), SFM_READ, &info);
+        EXPECT_NE (sound, nullptr) << name;
+        std::vector<float> samples;
+        if (sound == nullptr)
+            return samples;
+        samples.resize ((size_t) (info.frames * info.channels));
+        samples.resize ((size_t) (sf_readf_float (sound, samples.data(), info.frames) * info.channels));
+        sf_close (sound);
+        return samples;
+    };
 
     struct Case
     {
         const char* name;
-        juce::StringArray soxEncoding;
-        juce::StringArray options;
-        int exitCode;
-        const char* says;
-        int bitsWritten;
+        int format;
+        bool lossy;
     };
-
     const Case cases[] = {
-        { "int32.aiff",
-          { "-e", "signed-integer", "-b", "32" },
-          {},
-          0,
-          "AIFF file cannot be written at 32 bits (it can at 8, 16 or 24); writing 24 bits",
-          24 },
-        { "float.aifc", { "-e", "floating-point", "-b", "32" }, {}, 0, "writing 24 bits", 24 },
-        { "eight.flac",
-          { "-b", "8" },
-          {},
-          0,
-          "FLAC file cannot be written at 8 bits (it can at 16 or 24); writing 16 bits",
-          16 },
-        { "sixteen.flac",
-          { "-b", "16" },
-          { "--bits", "32" },
-          1,
-          "FLAC file cannot be written at 32 bits; it can at 16 or 24 (choose with --bits 24)",
-          0 },
-        { "double.wav", { "-e", "floating-point", "-b", "64" }, {}, 1, "is 64-bit float WAV", 0 },
-        { "mulaw.wav", { "-e", "mu-law" }, {}, 1, "is mu-law WAV", 0 },
+        { "pcm16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, false },
+        { "pcm24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, false },
+        { "float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, false },
+        { "double.wav", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, false },
+        { "mulaw.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, false },
+        { "alaw.wav", SF_FORMAT_WAV | SF_FORMAT_ALAW, false },
+        { "int32.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_32, false },
+        { "float.aifc", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, false },
+        { "eight.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_S8, false },
+        { "pcm24.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, false },
+        { "long.rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_24, false },
+        { "long.w64", SF_FORMAT_W64 | SF_FORMAT_FLOAT, false },
+        { "apple.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, false },
+        { "vorbis.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, true },
+        { "voice.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, true },
+        { "song.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, true },
     };
 
     for (const auto& c : cases)
     {
-        juce::StringArray sox { "-n", "-r", "48000", "-c", "2" };
-        sox.addArray (c.soxEncoding);
-        sox.addArray ({ path (c.name), "synth", "0.5", "sine", "300", "vol", "0.3" });
-        ASSERT_EQ (run (sox, "sox").exitCode, 0) << c.name;
+        const juce::String name (c.name);
+        writeSound (name, c.format);
+        const auto gatedName = "gated-" + name;
+        const auto result = run ({ "--threshold", "-40", "-o", path (gatedName), path (name) });
+        ASSERT_EQ (result.exitCode, 0) << name << ": " << result.output;
+        EXPECT_FALSE (result.output.contains ("header says")) << name << ": " << result.output;
 
-        auto arguments = c.options;
-        arguments.add (path (c.name));
-        const auto result = run (arguments);
-        EXPECT_EQ (result.exitCode, c.exitCode) << c.name << ": " << result.output;
-        EXPECT_TRUE (result.output.contains (c.says)) << c.name << ": " << result.output;
-        EXPECT_TRUE (result.output.contains (path (c.name))) << c.name << ": names the input";
+        SF_INFO in {}, out {};
+        const auto original = readSound (name, in);
+        const auto gated = readSound (gatedName, out);
+        EXPECT_EQ (out.format, in.format) << name;
+        EXPECT_EQ (out.channels, 2) << name;
+        if (c.lossy)
+            continue; // encoders add frames of their own
 
-        const juce::File input (path (c.name));
-        const auto output =
-            input.getSiblingFile (input.getFileNameWithoutExtension() + "-gated" + input.getFileExtension());
-        EXPECT_EQ (output.existsAsFile(), c.bitsWritten > 0) << c.name;
-        if (c.bitsWritten > 0)
-        {
-            juce::AudioFormatManager formats;
-            formats.registerBasicFormats();
-            std::unique_ptr<juce::AudioFormatReader> reader (
-                formats.createReaderFor (output.createInputStream()));
-            ASSERT_NE (reader, nullptr) << c.name;
-            EXPECT_EQ ((int) reader->bitsPerSample, c.bitsWritten) << c.name;
-            EXPECT_EQ (reader->lengthInSamples, 24000) << c.name;
-        }
+        ASSERT_EQ (out.frames, in.frames) << name;
+        // The decoded input, gated as the plug-in gates it, in the same encoding.
+        juce::AudioBuffer<float> decoded (2, (int) in.frames);
+        for (int i = 0; i < (int) in.frames; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                decoded.setSample (ch, i, original[(size_t) (2 * i + ch)]);
+        const auto expected = gatedDirectly (decoded, 512, -40.0f, 26.0f, 200.0f);
+        float largest = 0.0f;
+        for (int i = 0; i < (int) out.frames; ++i)
+            largest = std::max (largest, std::abs (gated[(size_t) (2 * i)] - expected.getSample (0, i)));
+        EXPECT_LT (largest, 1.0f / 64.0f) << name; // a step of the coarsest encoding, mu-law's
     }
+
+    // Into another format: the nearest depth, or a refusal with the choices.
+    writeSound ("sixteen.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    auto result = run ({ "--bits", "32", path ("sixteen.flac") });
+    EXPECT_EQ (result.exitCode, 1);
+    EXPECT_TRUE (
+        result.output.contains ("FLAC cannot be written at 32 bits; it can at 8, 16 or 24 (choose with "
+                                "--bits 24)"))
+        << result.output;
+
+    result = run ({ "-o", path ("from-double.flac"), path ("double.wav") });
+    EXPECT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (
+        result.output.contains ("FLAC cannot be written at 64 bits (it can at 8, 16 or 24); writing 24 "
+                                "bits"))
+        << result.output;
+    SF_INFO info {};
+    readSound ("from-double.flac", info);
+    EXPECT_EQ (info.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
+
+    result = run ({ "-o", path ("from-mulaw.flac"), path ("mulaw.wav") });
+    EXPECT_EQ (result.exitCode, 0) << result.output;
+    readSound ("from-mulaw.flac", info);
+    EXPECT_EQ (info.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_16)
+        << "mu-law decodes to 16 bits, said nothing of";
 }
 
 #if JUCE_LINUX || JUCE_MAC
@@ -1294,7 +1340,8 @@ TEST_F (RenderTool, AStreamThatIsNotAudioIsRefusedBeforeItIsKept)
         shell ("head -c 50000000 /dev/zero | TMPDIR=tmp '" TORRIX_RENDER_PATH "' -o out.wav -");
     EXPECT_LT (juce::Time::getMillisecondCounter() - started, 10000u);
     EXPECT_EQ (zeros.exitCode, 1) << zeros.output;
-    EXPECT_TRUE (zeros.output.contains ("not WAV, AIFF, FLAC or Ogg")) << zeros.output;
+    EXPECT_TRUE (zeros.output.contains ("not WAV, AIFF, FLAC, Ogg, CAF, Wave64 or MP3 audio"))
+        << zeros.output;
     EXPECT_EQ (file ("tmp").getNumberOfChildFiles (juce::File::findFiles), 0);
     EXPECT_FALSE (file ("out.wav").exists());
 }
@@ -1332,7 +1379,6 @@ TEST_F (RenderTool, OptionsAreReadStrictlyAndMistakesNamed)
     const auto verbose = run ({ "-qv", "--threshold", "-4.5e1", "-o", path ("ok.flac"), path ("in.wav") });
     EXPECT_EQ (verbose.exitCode, 0) << verbose.output;
     EXPECT_TRUE (verbose.output.contains ("threshold -45.0 dB")) << verbose.output;
-    EXPECT_TRUE (
-        verbose.output.contains ("[WAV file, 48000 Hz, 2 channel(s), 32-bit float -> FLAC file, 24-bit]"))
+    EXPECT_TRUE (verbose.output.contains ("[WAV, 48000 Hz, 2 channel(s), 32-bit float -> FLAC, 24-bit]"))
         << verbose.output;
 }

@@ -1,262 +1,150 @@
 #include "AudioInput.h"
 
 #include "ChunkClampingStream.h"
-
-#if TORRIX_SYSTEM_FLAC
-#include <FLAC/stream_decoder.h>
-#endif
+#include "HeaderClaim.h"
+#include "SoundFormats.h"
 
 namespace
 {
-constexpr int maxChunksToFollow = 4096;
-
-bool isId (const char* bytes, const char* id) { return std::memcmp (bytes, id, 4) == 0; }
-
-#if TORRIX_SYSTEM_FLAC
-/** libFLAC reading through a juce::InputStream. */
-struct FlacProbe
+std::unique_ptr<juce::InputStream> openStream (const juce::File& file)
 {
-    explicit FlacProbe (juce::InputStream& s)
-        : stream (s)
-    {
-        decoder = FLAC__stream_decoder_new();
-        if (decoder == nullptr)
-            return;
-
-        ok = FLAC__stream_decoder_init_stream (decoder, read, seek, tell, length, eof, write, nullptr, error,
-                                               this) == FLAC__STREAM_DECODER_INIT_STATUS_OK &&
-             FLAC__stream_decoder_process_until_end_of_metadata (decoder);
-    }
-
-    ~FlacProbe()
-    {
-        if (decoder != nullptr)
-            FLAC__stream_decoder_delete (decoder);
-    }
-
-    /** The decoder can find the frame that holds this sample. */
-    bool holds (juce::int64 sample)
-    {
-        if (FLAC__stream_decoder_seek_absolute (decoder, static_cast<FLAC__uint64> (sample)))
-            return true;
-        FLAC__stream_decoder_flush (decoder); // required after a failed seek
-        return false;
-    }
-
-    static FLAC__StreamDecoderReadStatus read (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
-                                               void* self)
-    {
-        auto& in = static_cast<FlacProbe*> (self)->stream;
-        const int got = in.read (buffer, static_cast<int> (std::min<size_t> (*bytes, 1 << 20)));
-        *bytes = got > 0 ? static_cast<size_t> (got) : 0;
-        return got > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE
-                       : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
-    }
-
-    static FLAC__StreamDecoderSeekStatus seek (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* self)
-    {
-        return static_cast<FlacProbe*> (self)->stream.setPosition (static_cast<juce::int64> (offset))
-                   ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
-                   : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
-    }
-
-    static FLAC__StreamDecoderTellStatus tell (const FLAC__StreamDecoder*, FLAC__uint64* offset, void* self)
-    {
-        *offset = static_cast<FLAC__uint64> (static_cast<FlacProbe*> (self)->stream.getPosition());
-        return FLAC__STREAM_DECODER_TELL_STATUS_OK;
-    }
-
-    static FLAC__StreamDecoderLengthStatus length (const FLAC__StreamDecoder*, FLAC__uint64* bytes,
-                                                   void* self)
-    {
-        *bytes = static_cast<FLAC__uint64> (static_cast<FlacProbe*> (self)->stream.getTotalLength());
-        return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
-    }
-
-    static FLAC__bool eof (const FLAC__StreamDecoder*, void* self)
-    {
-        return static_cast<FlacProbe*> (self)->stream.isExhausted();
-    }
-
-    static FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Frame*,
-                                                 const FLAC__int32* const[], void*)
-    {
-        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
-    }
-
-    static void error (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
-
-    juce::InputStream& stream;
-    FLAC__StreamDecoder* decoder = nullptr;
-    bool ok = false;
-};
-
-/** The samples of a FLAC stream up to the last one its decoder can seek to, at
-    most `claimed`: a binary search over seeks, a few dozen frames decoded. */
-juce::int64 flacLengthPresent (juce::InputStream& stream, juce::int64 claimed)
-{
-    FlacProbe probe (stream);
-    if (! probe.ok || claimed <= 0 || probe.holds (claimed - 1))
-        return claimed;
-
-    if (! probe.holds (0))
-        return 0;
-
-    juce::int64 held = 0, missing = claimed - 1;
-    while (missing - held > 1)
-    {
-        const auto middle = held + (missing - held) / 2;
-        (probe.holds (middle) ? held : missing) = middle;
-    }
-    return held + 1;
+    auto stream = std::make_unique<juce::FileInputStream> (file);
+    return stream->openedOk() ? std::move (stream) : nullptr;
 }
-#endif
 } // namespace
 
-AudioInput::AudioInput (std::unique_ptr<juce::AudioFormatReader> r)
-    : reader (std::move (r))
+AudioInput::AudioInput (std::unique_ptr<SoundFile> s, int f, juce::int64 claimed)
+    : sound (std::move (s))
+    , format (f)
+    , claimedLength (claimed)
 {}
 
-std::unique_ptr<AudioInput> AudioInput::open (const StreamSource& source, juce::AudioFormat& format,
-                                              juce::String& error)
+std::unique_ptr<AudioInput> AudioInput::checked (std::unique_ptr<SoundFile> sound, int format,
+                                                 juce::int64 claimedLength, juce::String& error)
 {
-    auto stream = source();
-    if (stream == nullptr)
+    if (sound->getNumChannels() < 1 || sound->getNumChannels() > 2)
+        error = "has " + juce::String (sound->getNumChannels()) +
+                " channels; TORRIX gates mono or stereo files only";
+    else if (! (sound->getSampleRate() > 0 && sound->getSampleRate() <= 1000000))
+        error = "has no valid sample rate";
+    if (error.isNotEmpty())
+        return {};
+    return std::unique_ptr<AudioInput> (new AudioInput (std::move (sound), format, claimedLength));
+}
+
+std::unique_ptr<AudioInput> AudioInput::openFile (const juce::File& file, juce::String& error)
+{
+    auto stream = openStream (file);
+    auto probe = openStream (file);
+    if (stream == nullptr || probe == nullptr)
     {
         error = "cannot be read";
         return {};
     }
 
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        format.createReaderFor (new ChunkClampingStream (std::move (stream)), true));
-
-    if (reader == nullptr)
-        error = "unreadable or not a supported audio format";
-    else if (reader->numChannels < 1 || reader->numChannels > 2)
-        error =
-            "has " + juce::String (reader->numChannels) + " channels; TORRIX gates mono or stereo files only";
-    else if (! (reader->sampleRate > 0.0 && reader->sampleRate <= 1.0e6))
-        error = "has no valid sample rate";
-    else if (reader->lengthInSamples < 0)
-        error = "has a negative length";
-
-    if (error.isNotEmpty())
+    juce::String why;
+    auto clamped = std::make_unique<ChunkClampingStream> (std::move (stream));
+    const auto clampNotes = clamped->getNotes();
+    auto sound = SoundFile::openToRead (std::move (clamped), why);
+    if (sound == nullptr)
+    {
+        error = "unreadable or not a supported audio format (" + why.trimCharactersAtEnd (". ") + ")";
         return {};
+    }
 
-    std::unique_ptr<AudioInput> input (new AudioInput (std::move (reader)));
-    auto& r = *input->reader;
-    input->claimedLength = r.lengthInSamples;
-    r.lengthInSamples = lengthPresent (source, r);
+    const auto format = sound->getFormat();
+    const auto claim = HeaderClaim::read (*probe);
+    const auto claimedLength = claim.frames >= 0 ? claim.frames : sound->getClaimedFrames();
+    const auto metadata = sound->readMetadata();
+
+    // A recorder that stopped before writing its sizes leaves a length of 0 and the frames after it.
+    const bool framesFollow = claim.dataStart >= 0 && probe->getTotalLength() > claim.dataStart;
+    if (sound->getClaimedFrames() == 0 && framesFollow && soundFormats::bitsOf (format) > 0)
+    {
+        const bool aiff = (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF;
+        const auto encoding = (format & SF_FORMAT_SUBMASK) | (aiff ? SF_ENDIAN_BIG : SF_ENDIAN_LITTLE);
+        if (auto raw = SoundFile::openRaw (openStream (file), claim.dataStart, encoding,
+                                           sound->getNumChannels(), sound->getSampleRate(), why))
+            sound = std::move (raw);
+    }
+
+    auto input = checked (std::move (sound), format, claimedLength, error);
+    if (input != nullptr)
+    {
+        input->metadata = metadata;
+        input->notes = clampNotes;
+        if (metadata.cuesInFile > (juce::int64) metadata.cues.size())
+            input->notes.add ("its metadata claims " + juce::String (metadata.cuesInFile) +
+                              " cue points; keeping the first " + juce::String (metadata.cues.size()));
+    }
     return input;
 }
 
-juce::int64 AudioInput::lengthPresent (const StreamSource& source, const juce::AudioFormatReader& reader)
-{
-    const auto claimed = reader.lengthInSamples;
-    const auto format = reader.getFormatName();
-    auto probe = source();
-    if (probe == nullptr)
-        return claimed;
-
-    if (format == "WAV file" || format == "AIFF file")
-    {
-        const auto bytesPerFrame = static_cast<juce::int64> (reader.numChannels) * (reader.bitsPerSample / 8);
-        if (bytesPerFrame <= 0)
-            return claimed;
-
-        // Chunks that cannot be followed still leave the file's size as a bound.
-        const auto start = std::max<juce::int64> (0, findAudioDataStart (*probe));
-        const auto present = std::max<juce::int64> (0, (probe->getTotalLength() - start) / bytesPerFrame);
-
-        // A length of 0 is what a recorder leaves when it stopped before writing it.
-        return claimed == 0 ? present : std::min (claimed, present);
-    }
-
-#if TORRIX_SYSTEM_FLAC
-    if (format == "FLAC file")
-        return flacLengthPresent (*probe, claimed);
-#endif
-
-    return claimed;
-}
-
-bool AudioInput::visitChunks (juce::InputStream& stream, const ChunkVisitor& visit)
-{
-    char header[12] = {};
-    if (! stream.setPosition (0) || stream.read (header, 12) != 12)
-        return false;
-
-    const bool wav = (isId (header, "RIFF") || isId (header, "RF64")) && isId (header + 8, "WAVE");
-    const bool aiff = isId (header, "FORM") && (isId (header + 8, "AIFF") || isId (header + 8, "AIFC"));
-    if (! wav && ! aiff)
-        return false;
-
-    const auto total = stream.getTotalLength();
-    juce::int64 position = 12;
-
-    for (int chunk = 0; chunk < maxChunksToFollow && position + 8 <= total; ++chunk)
-    {
-        char id[4] = {};
-        if (! stream.setPosition (position) || stream.read (id, 4) != 4)
-            break;
-
-        auto size = static_cast<juce::int64> (
-            static_cast<juce::uint32> (wav ? stream.readInt() : stream.readIntBigEndian()));
-
-        if (! visit (id, position + 8, size))
-            break;
-
-        position += 8 + size + (size & 1);
-    }
-
-    return true;
-}
-
-juce::int64 AudioInput::findAudioDataStart (juce::InputStream& stream)
-{
-    juce::int64 start = -1;
-    visitChunks (stream, [&] (const char* id, juce::int64 dataStart, juce::int64) {
-        if (isId (id, "data"))
-            start = dataStart;
-        else if (isId (id, "SSND") && stream.setPosition (dataStart))
-            // The chunk opens with an offset to the first frame and a block size.
-            start = dataStart + 8 + static_cast<juce::uint32> (stream.readIntBigEndian());
-        return start < 0;
-    });
-    return start;
-}
-
-juce::String AudioInput::describeUnreadableEncoding (juce::InputStream& stream)
+std::unique_ptr<AudioInput> AudioInput::openPipe (int descriptor, juce::String& error)
 {
     juce::String why;
-    visitChunks (stream, [&] (const char* id, juce::int64 dataStart, juce::int64) {
-        if (! isId (id, "fmt ") || ! stream.setPosition (dataStart))
-            return true;
+    auto sound = SoundFile::openPipe (descriptor, why);
+    if (sound == nullptr)
+    {
+        error = "unreadable or not a supported audio format (" + why.trimCharactersAtEnd (". ") + ")";
+        return {};
+    }
+    const auto format = sound->getFormat();
+    const auto metadata = sound->readMetadata();
+    auto input = checked (std::move (sound), format, -1, error);
+    if (input != nullptr)
+        input->metadata = metadata;
+    return input;
+}
 
-        const auto tag = static_cast<juce::uint16> (stream.readShort());
-        stream.skipNextBytes (12);
-        const auto bits = static_cast<juce::uint16> (stream.readShort());
+int AudioInput::read (juce::AudioBuffer<float>& audio, int frames)
+{
+    const int numChannels = getNumChannels();
+    if (interleavedFrames < frames)
+    {
+        interleaved.realloc ((size_t) frames * (size_t) numChannels);
+        interleavedFrames = frames;
+    }
 
-        if (tag == 7 || tag == 6)
-            why = juce::String (tag == 7 ? "is mu-law" : "is A-law") +
-                  " WAV, which torrix-render cannot read; convert it to PCM first (sox IN.wav -e "
-                  "signed-integer -b 16 OUT.wav)";
-        else if ((tag == 3 || tag == 0xfffe) && bits == 64)
-            why = "is 64-bit float WAV, which torrix-render cannot read; convert it to 32-bit float first "
-                  "(sox IN.wav -e floating-point -b 32 OUT.wav)";
+    const int got = sound->read (interleaved.get(), frames);
+    if (got <= 0)
+        return got;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        float* destination = audio.getWritePointer (c);
+        const float* source = interleaved.get() + c;
+        for (int i = 0; i < got; ++i)
+            destination[i] = source[i * numChannels];
+    }
+    framesRead += got;
+    return got;
+}
+
+bool AudioInput::rewind()
+{
+    if (! sound->rewind())
         return false;
-    });
-    return why;
+    framesRead = 0;
+    return true;
 }
 
 juce::String AudioInput::describeMismatch() const
 {
-    if (claimedLength == getLength())
+    if (claimedLength < 0 || claimedLength == framesRead)
         return {};
 
-    const double rate = reader->sampleRate;
+    const double rate = getSampleRate();
     return "header says " + formatDuration ((double) claimedLength / rate) + ", file holds " +
-           formatDuration ((double) getLength() / rate);
+           formatDuration ((double) framesRead / rate);
+}
+
+juce::String AudioInput::describeFormat() const
+{
+    const auto* type = soundFormats::forFormat (format);
+    return juce::String (type != nullptr ? type->title : "audio") + ", " + juce::String (getSampleRate()) +
+           " Hz, " + juce::String (getNumChannels()) + " channel(s), " +
+           soundFormats::describeEncoding (format);
 }
 
 juce::String AudioInput::formatDuration (double seconds)

@@ -1,63 +1,73 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "SoundFile.h"
 
-#include <functional>
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <memory>
 
-/** An audio file opened for gating: its reader, trimmed to the audio the file
-    really holds.
+/** An audio file opened for gating, read in blocks of planar floats.
 
-    Recorders that crash or stream leave headers that claim a length of 0, of
-    0xFFFFFFFF, or longer than the file; the framework's readers then make up
-    silence for what is missing. Here the length is checked against the data:
-    WAV and AIFF by where their audio starts and how long the file is, FLAC by
-    seeking to the last sample its header claims. Ogg Vorbis lengths come from the
-    stream's last page and need no check.
+    Its length is what decodes: recorders that crash or stream leave headers
+    that claim 0, 0xFFFFFFFF or hours more than the file holds, and a damaged
+    FLAC can claim ten hours in 3 KB. What the header said is kept, to be told
+    when the two differ. A WAV or AIFF whose header claims no audio while sample
+    frames follow it is read for those frames.
 */
 class AudioInput
 {
 public:
-    using StreamSource = std::function<std::unique_ptr<juce::InputStream>()>;
+    /** On failure returns nullptr and sets `error` to a one-line reason. */
+    static std::unique_ptr<AudioInput> openFile (const juce::File& file, juce::String& error);
 
-    /** Opens the bytes that streams from `source` give (each call a new stream
-        from the start) with one format. On failure returns nullptr and sets
-        `error` to a one-line reason. */
-    static std::unique_ptr<AudioInput> open (const StreamSource& source, juce::AudioFormat& format,
-                                             juce::String& error);
+    /** Reads a pipe (which it closes) as the audio comes. */
+    static std::unique_ptr<AudioInput> openPipe (int descriptor, juce::String& error);
 
-    juce::AudioFormatReader& getReader() noexcept { return *reader; }
+    int getNumChannels() const noexcept { return sound->getNumChannels(); }
+    double getSampleRate() const noexcept { return sound->getSampleRate(); }
 
-    /** What the header said, and what is there: the reader's length is set to the latter. */
+    /** libsndfile's format: container and encoding. */
+    int getFormat() const noexcept { return format; }
+
+    /** The frames the header claims, -1 when it does not say. */
     juce::int64 getClaimedLength() const noexcept { return claimedLength; }
-    juce::int64 getLength() const noexcept { return reader->lengthInSamples; }
 
-    /** "header says 4:08:33, file holds 0:00.3" when the two differ, else empty. */
+    /** Reads up to `frames` frames into `audio` from its start; returns how many
+        came (0 at the end), -1 on a read error. */
+    int read (juce::AudioBuffer<float>& audio, int frames);
+
+    /** Frames read since the start, or since the last rewind. */
+    juce::int64 getFramesRead() const noexcept { return framesRead; }
+
+    /** Back to the start, for a second pass; false for a pipe. */
+    bool rewind();
+
+    const SoundFile::Metadata& getMetadata() const noexcept { return metadata; }
+
+    /** What was not as it should be in the file's metadata, and what was kept. */
+    const juce::StringArray& getNotes() const noexcept { return notes; }
+
+    /** Once the whole file is read: "header says 4:08:33, file holds 0:00.3" when
+        the two differ, else empty. */
     juce::String describeMismatch() const;
+
+    /** "WAV, 48000 Hz, 2 channel(s), 16-bit". */
+    juce::String describeFormat() const;
 
     /** A duration as a person reads it: 4:08:33 from an hour up, 0:00.3 below. */
     static juce::String formatDuration (double seconds);
 
-    /** Where the sample frames of a WAV or AIFF file's audio begin, or -1 when the
-        chunks cannot be followed to it. */
-    static juce::int64 findAudioDataStart (juce::InputStream& stream);
-
-    /** Why a WAV stream that no reader opens cannot be read, when its encoding is
-        one recorders and sox make (mu-law, A-law, 64-bit float), else empty. */
-    static juce::String describeUnreadableEncoding (juce::InputStream& stream);
-
-    /** Calls `visit` with each chunk of a WAV or AIFF stream (its id, where its data
-        starts and the size it claims) until it returns false; false when the stream
-        is neither. The visitor may move the stream, and may shorten `size` to have
-        the walk go on from there. */
-    using ChunkVisitor = std::function<bool (const char* id, juce::int64 dataStart, juce::int64& size)>;
-    static bool visitChunks (juce::InputStream& stream, const ChunkVisitor& visit);
-
 private:
-    AudioInput (std::unique_ptr<juce::AudioFormatReader> reader);
+    AudioInput (std::unique_ptr<SoundFile> sound, int format, juce::int64 claimedLength);
+    static std::unique_ptr<AudioInput> checked (std::unique_ptr<SoundFile> sound, int format,
+                                                juce::int64 claimedLength, juce::String& error);
 
-    static juce::int64 lengthPresent (const StreamSource& source, const juce::AudioFormatReader& reader);
-
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    juce::int64 claimedLength = 0;
+    std::unique_ptr<SoundFile> sound;
+    int format = 0;
+    SoundFile::Metadata metadata;
+    juce::StringArray notes;
+    juce::int64 claimedLength = -1;
+    juce::int64 framesRead = 0;
+    juce::HeapBlock<float> interleaved;
+    int interleavedFrames = 0;
 };

@@ -1,6 +1,6 @@
 #include "ChunkClampingStream.h"
 
-#include "AudioInput.h"
+#include "HeaderClaim.h"
 
 namespace
 {
@@ -32,37 +32,103 @@ juce::int64 findNextAudioChunk (juce::InputStream& stream, juce::int64 from)
 }
 } // namespace
 
+/** Entries of an AIFF MARK chunk: id, position and an even-padded Pascal string. */
+juce::int64 countMarkers (juce::InputStream& stream, juce::int64 end)
+{
+    stream.skipNextBytes (2); // the claimed count
+    juce::int64 count = 0;
+    while (stream.getPosition() + 7 <= end)
+    {
+        stream.skipNextBytes (6);
+        const auto length = static_cast<juce::uint8> (stream.readByte());
+        const auto next = stream.getPosition() + length + ((length & 1) == 0 ? 1 : 0);
+        if (next > end)
+            break;
+        ++count;
+        stream.setPosition (next);
+    }
+    return count;
+}
+
+/** Entries of an AIFF COMT chunk: time stamp, marker, and an even-padded text. */
+juce::int64 countComments (juce::InputStream& stream, juce::int64 end)
+{
+    stream.skipNextBytes (2);
+    juce::int64 count = 0;
+    while (stream.getPosition() + 8 <= end)
+    {
+        stream.skipNextBytes (6);
+        const auto length = static_cast<juce::uint16> (stream.readShortBigEndian());
+        const auto next = stream.getPosition() + length + (length & 1);
+        if (next > end)
+            break;
+        ++count;
+        stream.setPosition (next);
+    }
+    return count;
+}
+
 ChunkClampingStream::ChunkClampingStream (std::unique_ptr<juce::InputStream> s)
     : source (std::move (s))
 {
     const auto total = source->getTotalLength();
-    bool bigEndian = false;
+    char form[4] = {};
+    aiff = source->read (form, 4) == 4 && std::memcmp (form, "FORM", 4) == 0; // big-endian numbers
 
-    AudioInput::visitChunks (*source, [&] (const char* id, juce::int64 dataStart, juce::int64& size) {
-        // The FORM chunk's ids are AIFF's, whose numbers are big-endian.
-        if (std::memcmp (id, "COMM", 4) == 0 || std::memcmp (id, "SSND", 4) == 0)
-            bigEndian = true;
+    HeaderClaim::visitChunks (*source, [&] (const char* id, juce::int64 dataStart, juce::int64& size) {
+        if (! isAudioChunk (id) && dataStart + size > total)
+        {
+            // A writer that left a chunk's size wrong most likely wrote the audio after
+            // it, so the chunk ends where the audio begins, or else with the file. The
+            // size is made even: readers skip a pad byte after an odd one, which would
+            // again lie beyond the end.
+            size = (findNextAudioChunk (*source, dataStart) - dataStart) & ~juce::int64 (1);
+            patch (dataStart - 4, 4, size);
+        }
 
-        if (isAudioChunk (id) || dataStart + size <= total)
-            return true;
-
-        // A writer that left a chunk's size wrong most likely wrote the audio after
-        // it, so the chunk ends where the audio begins, or else with the file. The
-        // size is made even: readers skip a pad byte after an odd one, which would
-        // again lie beyond the end.
-        size = (findNextAudioChunk (*source, dataStart) - dataStart) & ~juce::int64 (1);
-        Patch patch { dataStart - 4, {} };
-        for (int i = 0; i < 4; ++i)
-            patch.bytes[i] = static_cast<juce::uint8> (static_cast<juce::uint32> (size) >> (8 * i));
-        patches.push_back (patch);
+        // A list whose count claims more entries than its chunk holds: the reader
+        // would take the chunks after it (the audio) for entries and give up.
+        const auto end = dataStart + size;
+        if (std::memcmp (id, "cue ", 4) == 0 && source->setPosition (dataStart))
+            cutCount (dataStart, 4, static_cast<juce::uint32> (source->readInt()),
+                      std::max<juce::int64> (0, (size - 4) / 24), "cue points");
+        else if (std::memcmp (id, "MARK", 4) == 0 && source->setPosition (dataStart))
+        {
+            const auto claimed = static_cast<juce::uint16> (source->readShortBigEndian());
+            source->setPosition (dataStart);
+            cutCount (dataStart, 2, claimed, countMarkers (*source, end), "markers");
+        }
+        else if (std::memcmp (id, "COMT", 4) == 0 && source->setPosition (dataStart))
+        {
+            const auto claimed = static_cast<juce::uint16> (source->readShortBigEndian());
+            source->setPosition (dataStart);
+            cutCount (dataStart, 2, claimed, countComments (*source, end), "comments");
+        }
         return true;
     });
 
-    if (bigEndian)
-        for (auto& patch : patches)
-            std::reverse (std::begin (patch.bytes), std::end (patch.bytes));
-
     source->setPosition (0);
+}
+
+void ChunkClampingStream::patch (juce::int64 offset, int numBytes, juce::int64 value)
+{
+    Patch p { offset, numBytes, {} };
+    for (int i = 0; i < numBytes; ++i)
+    {
+        const int shift = 8 * (aiff ? numBytes - 1 - i : i);
+        p.bytes[i] = static_cast<juce::uint8> (static_cast<juce::uint64> (value) >> shift);
+    }
+    patches.push_back (p);
+}
+
+void ChunkClampingStream::cutCount (juce::int64 offset, int numBytes, juce::int64 claimed, juce::int64 held,
+                                    const char* what)
+{
+    if (claimed <= held)
+        return;
+    patch (offset, numBytes, held);
+    notes.add ("its metadata claims " + juce::String (claimed) + " " + what + " but holds " +
+               juce::String (held) + "; keeping those");
 }
 
 int ChunkClampingStream::read (void* destination, int maxBytes)
@@ -70,10 +136,10 @@ int ChunkClampingStream::read (void* destination, int maxBytes)
     const auto start = source->getPosition();
     const int got = source->read (destination, maxBytes);
 
-    for (const auto& patch : patches)
-        for (int i = 0; i < 4; ++i)
-            if (const auto at = patch.offset + i - start; at >= 0 && at < got)
-                static_cast<juce::uint8*> (destination)[at] = patch.bytes[i];
+    for (const auto& p : patches)
+        for (int i = 0; i < p.numBytes; ++i)
+            if (const auto at = p.offset + i - start; at >= 0 && at < got)
+                static_cast<juce::uint8*> (destination)[at] = p.bytes[i];
 
     return got;
 }

@@ -7,12 +7,14 @@
 /** A WAV or AIFF stream whose metadata chunks never claim more bytes than the
     file holds.
 
-    The framework's readers walk a LIST chunk's entries until they reach the end
-    the chunk claims; a read at the end of the file does not move, so a chunk that
-    claims more than is there keeps the reader in that loop for ever. This stream
-    returns the file's bytes with each such size cut (to an even number, as chunks
-    are padded) to end where the audio chunk that follows it begins, or with the file. The audio chunk keeps
-   its claim: its length is checked separately, and said.
+    libsndfile follows each chunk's size to the next: a LIST chunk that claims
+    2 GB in a small file takes it past the audio chunk, and it refuses a file
+    whose audio is all there. This stream returns the file's bytes with each such
+    size cut (to an even number, as chunks are padded) to end where the audio
+    chunk that follows it begins, or with the file. The audio chunk keeps its
+    claim: its length is what decodes, and the difference is said. A list whose
+    count claims more entries than its chunk holds (cue points, AIFF markers and
+    comments) is cut to those it holds, or libsndfile refuses the file.
 */
 class ChunkClampingStream : public juce::InputStream
 {
@@ -26,16 +28,22 @@ public:
     bool setPosition (juce::int64 position) override { return source->setPosition (position); }
     int read (void* destination, int maxBytes) override;
 
-    /** How many chunk sizes were cut. */
-    size_t getNumClampedChunks() const noexcept { return patches.size(); }
+    /** A line for each list whose count was cut to the entries its chunk holds. */
+    const juce::StringArray& getNotes() const noexcept { return notes; }
 
 private:
     struct Patch
     {
         juce::int64 offset;
+        int numBytes;
         juce::uint8 bytes[4];
     };
 
+    void patch (juce::int64 offset, int numBytes, juce::int64 value);
+    void cutCount (juce::int64 offset, int numBytes, juce::int64 claimed, juce::int64 held, const char* what);
+
     std::unique_ptr<juce::InputStream> source;
     std::vector<Patch> patches;
+    juce::StringArray notes;
+    bool aiff = false;
 };

@@ -4,7 +4,6 @@
 #include "Console.h"
 #include "FileChecks.h"
 #include "GatePlot.h"
-#include "MetadataBounds.h"
 #include "OutputFile.h"
 #include "PartFile.h"
 #include "plugin/Parameters.h"
@@ -17,19 +16,6 @@ constexpr float attenuatingDb = 1.0f;
 // Frames read and written at a time: large enough that a file costs few calls,
 // small enough to stay in the cache.
 constexpr int ioFrames = 16384;
-
-juce::AudioFormatManager& formatsForThisThread()
-{
-    thread_local juce::AudioFormatManager manager;
-    if (manager.getNumKnownFormats() == 0)
-        manager.registerBasicFormats();
-    return manager;
-}
-
-juce::String typeOfFormat (const juce::AudioFormat& format)
-{
-    return RenderOptions::typeForExtension (format.getFileExtensions()[0]);
-}
 
 juce::String listOfDepths (const juce::Array<int>& depths)
 {
@@ -68,8 +54,8 @@ juce::int64 countNonFinite (const juce::AudioBuffer<float>& audio, int numChanne
     return count;
 }
 
-/** The float samples as the integers an integer format's writer takes, exactly as
-    the framework's own float writing converts them, without its allocations. */
+/** The float samples as the integers libsndfile takes, at full 32-bit scale,
+    rounded and clipped; libsndfile keeps the top bits for shorter encodings. */
 void convertToInts (const float* source, int* destination, int numSamples)
 {
     constexpr double largest = std::numeric_limits<int>::max();
@@ -82,26 +68,40 @@ void convertToInts (const float* source, int* destination, int numSamples)
     }
 }
 
-bool writeSamples (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& audio, int numChannels,
-                   int length, juce::HeapBlock<int>& scratch)
+/** Reads `frames` frames unless the input ends first, so blocks fall where a host's would. */
+int readWhole (AudioInput& input, juce::AudioBuffer<float>& audio, int frames)
 {
-    const int* channels[3] = {}; // the writer takes a null-terminated list
-
-    if (writer.isFloatingPoint())
+    juce::AudioBuffer<float> rest;
+    int got = 0;
+    while (got < frames)
     {
-        // A float format's writer takes the floats' bits through the same list.
-        for (int c = 0; c < numChannels; ++c)
-            channels[c] = reinterpret_cast<const int*> (audio.getReadPointer (c));
-        return writer.write (channels, length);
+        rest.setDataToReferTo (audio.getArrayOfWritePointers(), audio.getNumChannels(), got, frames - got);
+        const int length = input.read (rest, frames - got);
+        if (length < 0)
+            return -1;
+        if (length == 0)
+            break;
+        got += length;
     }
+    return got;
+}
 
+/** Writes planar audio as the interleaved frames libsndfile takes: floats for a
+    float or lossy encoding, else integers. */
+bool writeSamples (SoundFile& output, bool asFloats, const juce::AudioBuffer<float>& audio, int numChannels,
+                   int length, juce::HeapBlock<float>& floats, juce::HeapBlock<int>& ints)
+{
     for (int c = 0; c < numChannels; ++c)
     {
-        int* destination = scratch.get() + c * ioFrames;
-        convertToInts (audio.getReadPointer (c), destination, length);
-        channels[c] = destination;
+        const float* source = audio.getReadPointer (c);
+        for (int i = 0; i < length; ++i)
+            floats[i * numChannels + c] = source[i];
     }
-    return writer.write (channels, length);
+    if (asFloats)
+        return output.write (floats.get(), length);
+
+    convertToInts (floats.get(), ints.get(), length * numChannels);
+    return output.write (ints.get(), length);
 }
 } // namespace
 
@@ -112,41 +112,43 @@ FileRenderer::FileRenderer (const RenderOptions& o, const GateEngine::Settings& 
     , stopRequested (stop)
 {}
 
-std::unique_ptr<AudioInput> FileRenderer::openAudio (const juce::File& file,
-                                                     juce::AudioFormatManager& formats, juce::String& error)
+FileRenderer::Result FileRenderer::openStandardInput (const juce::String& name, Source& source) const
 {
-    // The format the name suggests first, then the others, as the framework's own manager does.
-    juce::Array<juce::AudioFormat*> order;
-    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+    char header[standardStreams::headerBytes];
+    const auto headerLength = standardStreams::readHeader (header);
+    if (headerLength < 0)
+        return Result::failure (name + ": cannot be read");
+    if (headerLength == 0)
+        return Result::failure (name + ": empty (no audio came in)");
+    if (const auto why = standardStreams::whyNotAudio (header, (size_t) headerLength); why.isNotEmpty())
+        return Result::failure (name + ": " + why);
+
+    juce::String error;
+    // --threshold auto reads the audio twice.
+    if (standardStreams::canBeReadAsItComes (header, (size_t) headerLength) && ! options.autoThreshold)
     {
-        auto* format = formats.getKnownFormat (i);
-        if (format->canHandleFile (file))
-            order.insert (0, format);
-        else
-            order.add (format);
+        const int pipe = standardStreams::relayInput (header, (size_t) headerLength);
+        if (pipe < 0)
+            return Result::failure (name + ": cannot be read (no pipe to pass it on)");
+        source.audio = AudioInput::openPipe (pipe, error);
+        return source.audio == nullptr ? Result::failure (name + ": " + error) : Result();
     }
 
-    const AudioInput::StreamSource source = [file]() -> std::unique_ptr<juce::InputStream> {
-        auto stream = std::make_unique<juce::FileInputStream> (file);
-        return stream->openedOk() ? std::move (stream) : nullptr;
-    };
+    PartFile::removeStale (temporaryFile ("torrix-render-stdin")); // what killed runs left there
+    source.spool = PartFile::create (temporaryFile ("torrix-render-stdin"), error);
+    if (source.spool == nullptr)
+        return Result::failure (name + ": " + error);
 
-    juce::String firstError;
-    for (auto* format : order)
-    {
-        juce::String why;
-        if (auto input = AudioInput::open (source, *format, why))
-            return input;
-        if (firstError.isEmpty() || firstError.startsWith ("unreadable"))
-            firstError = why;
-    }
+    const auto spooled =
+        standardStreams::spoolInput (source.spool->getFile(), header, (size_t) headerLength, stopRequested);
+    if (stopRequested.load())
+        return Result::interruption (name + ": interrupted; nothing written");
+    if (spooled.failed())
+        return Result::failure (name + ": " + spooled.getErrorMessage());
 
-    if (auto stream = source())
-        if (const auto why = AudioInput::describeUnreadableEncoding (*stream); why.isNotEmpty())
-            firstError = why;
-
-    error = firstError.isNotEmpty() ? firstError : "unreadable or not a supported audio format";
-    return {};
+    source.file = source.spool->getFile();
+    source.audio = AudioInput::openFile (source.file, error);
+    return source.audio == nullptr ? Result::failure (name + ": " + error) : Result();
 }
 
 FileRenderer::Result FileRenderer::render (const juce::File& input,
@@ -155,44 +157,30 @@ FileRenderer::Result FileRenderer::render (const juce::File& input,
     const bool fromStandardInput = input == RenderOptions::standardInput();
     const auto name = fromStandardInput ? juce::String ("standard input") : input.getFullPathName();
 
-    // Standard input is kept in a temporary file first: the readers seek.
-    juce::File source = input;
-    std::unique_ptr<PartFile> spool;
+    Source source;
     if (fromStandardInput)
     {
-        juce::String error;
-        PartFile::removeStale (temporaryFile ("torrix-render-stdin")); // what killed runs left there
-        spool = PartFile::create (temporaryFile ("torrix-render-stdin"), error);
-        if (spool == nullptr)
-            return Result::failure (name + ": " + error);
-
-        const auto spooled = standardStreams::spoolInput (spool->getFile(), stopRequested);
-        if (stopRequested.load())
-            return Result::interruption (name + ": interrupted; nothing written");
-        if (spooled.failed())
-            return Result::failure (name + ": " + spooled.getErrorMessage());
-        if (spool->getFile().getSize() == 0)
-            return Result::failure (name + ": empty (no audio came in)");
-        source = spool->getFile();
+        if (auto opened = openStandardInput (name, source); opened.message.isNotEmpty())
+            return opened;
     }
-    else if (const auto why = fileChecks::whyUnreadable (input); why.isNotEmpty())
+    else
     {
-        return Result::failure (name + ": " + why);
+        if (const auto why = fileChecks::whyUnreadable (input); why.isNotEmpty())
+            return Result::failure (name + ": " + why);
+        juce::String error;
+        source.file = input;
+        source.audio = AudioInput::openFile (input, error);
+        if (source.audio == nullptr)
+            return Result::failure (name + ": " + error);
     }
-
-    auto& formats = formatsForThisThread();
-    juce::String error;
-    const auto audio = openAudio (source, formats, error);
-
-    if (audio == nullptr)
-        return Result::failure (name + ": " + error);
+    auto& audio = *source.audio;
 
     auto fileSettings = settings;
     std::optional<NoiseFloorAnalysis::Suggestion> levels;
     if (options.autoThreshold || options.analyseOnly)
     {
         levels.emplace();
-        if (auto analysed = analyse (*audio, name, *levels); analysed.message.isNotEmpty())
+        if (auto analysed = analyse (audio, name, *levels); analysed.message.isNotEmpty())
             return analysed;
 
         const auto line = name + ": " + describe (*levels);
@@ -207,31 +195,27 @@ FileRenderer::Result FileRenderer::render (const juce::File& input,
         if (levels->verdict != NoiseFloorAnalysis::Verdict::suggested)
             return Result::failure (line + "; not gated (give it --threshold DB)");
         fileSettings.thresholdDb = levels->thresholdDb;
+        if (! audio.rewind())
+            return Result::failure (name + ": cannot be read a second time");
     }
 
     Destination destination;
-    auto result = chooseDestination (*audio, input, source, name, formats, destination);
+    auto result = chooseDestination (audio, input, source.file, name, destination);
     if (result.message.isNotEmpty())
         return result;
 
     const auto notes = result.notes;
-    result = renderTo (*audio, destination, input, fileSettings, levels, progress);
+    result = renderTo (audio, destination, input, fileSettings, levels, progress);
     result.notes.addArray (notes, 0);
     if (levels && result.ok)
         result.message << "; " << describe (*levels);
     if (result.ok && options.verbosity == RenderOptions::Verbosity::verbose)
-    {
-        const auto& reader = audio->getReader();
-        result.message << " [" << reader.getFormatName() << ", " << juce::String (reader.sampleRate, 0)
-                       << " Hz, " << juce::String (reader.numChannels) << " channel(s), "
-                       << juce::String (reader.bitsPerSample) << "-bit"
-                       << (reader.usesFloatingPointData ? " float" : "") << " -> "
-                       << destination.format->getFormatName() << ", " << juce::String (destination.bits)
-                       << "-bit]";
-    }
+        result.message << " [" << audio.describeFormat() << " -> " << destination.type->title << ", "
+                       << soundFormats::describeEncoding (destination.format) << "]";
 
     // A stream cannot know its length when its header is written: not worth a word.
-    if (const auto mismatch = audio->describeMismatch(); mismatch.isNotEmpty() && ! fromStandardInput)
+    if (const auto mismatch = audio.describeMismatch();
+        result.ok && mismatch.isNotEmpty() && ! fromStandardInput)
         result.notes.add (name + ": " + mismatch + "; gating what is there");
 
     return result;
@@ -239,10 +223,8 @@ FileRenderer::Result FileRenderer::render (const juce::File& input,
 
 FileRenderer::Result FileRenderer::chooseDestination (AudioInput& audio, const juce::File& input,
                                                       const juce::File& source, const juce::String& name,
-                                                      juce::AudioFormatManager& formats,
                                                       Destination& destination) const
 {
-    auto& reader = audio.getReader();
     Result result;
     auto& output = destination.file;
     output = options.outputFor (input);
@@ -253,7 +235,7 @@ FileRenderer::Result FileRenderer::chooseDestination (AudioInput& audio, const j
         if (const auto why = fileChecks::resolveOutput (output); why.isNotEmpty())
             return Result::failure (output.getFullPathName() + ": " + why);
 
-        if (fileChecks::isSameFile (output, source))
+        if (source != juce::File() && fileChecks::isSameFile (output, source))
             return Result::failure (name + ": the output would overwrite the input");
 
         if (output.existsAsFile() && ! options.force)
@@ -276,45 +258,64 @@ FileRenderer::Result FileRenderer::chooseDestination (AudioInput& audio, const j
                               ")");
     }
 
+    for (const auto& note : audio.getNotes())
+        result.notes.add (name + ": " + note);
+
     // The format: --type, else the output's name, else the format the input is in.
-    auto type = options.type;
-    if (type.isEmpty() && ! toStandardOutput)
-        type = RenderOptions::typeForExtension (output.getFileExtension());
-    for (int i = 0; i < formats.getNumKnownFormats() && type.isEmpty(); ++i)
-        if (formats.getKnownFormat (i)->getFormatName() == reader.getFormatName())
-            type = typeOfFormat (*formats.getKnownFormat (i));
-    destination.format = formats.findFormatForFileExtension (RenderOptions::extensionForType (type));
-    if (destination.format == nullptr)
-        return Result::failure (name + ": no writer for this format");
+    const auto* type = soundFormats::forName (options.type);
+    if (type == nullptr && ! toStandardOutput)
+        type = soundFormats::forName (output.getFileExtension());
+    if (type == nullptr)
+        type = soundFormats::forFormat (audio.getFormat());
+    if (type == nullptr)
+        return Result::failure (name + ": no writer for this format (choose one with --type)");
+    destination.type = type;
 
-    auto& format = *destination.format;
-    const auto depths = format.getPossibleBitDepths();
-    const int wanted = options.bits > 0 ? options.bits : static_cast<int> (reader.bitsPerSample);
+    const int channels = audio.getNumChannels();
+    const int rate = static_cast<int> (audio.getSampleRate());
+    const auto depths = soundFormats::depthsFor (*type, channels, rate);
+    const int inputBits = soundFormats::bitsOf (audio.getFormat());
+    const auto inputEncoding = audio.getFormat() & SF_FORMAT_SUBMASK;
+    const bool companded = inputEncoding == SF_FORMAT_ULAW || inputEncoding == SF_FORMAT_ALAW;
+    const auto cannotWrite = [&] {
+        return Result::failure (name + ": " + type->title + " cannot be written with " +
+                                juce::String (channels) + " channel(s) at " + juce::String (rate) + " Hz");
+    };
 
-    if (type == "ogg")
-        destination.bits = depths.getFirst(); // a lossy format has no bit depth to keep
-    else if (depths.contains (wanted))
-        destination.bits = wanted;
-    else if (options.bits > 0)
-        return Result::failure (name + ": " + format.getFormatName() + " cannot be written at " +
-                                juce::String (wanted) + " bits; it can at " + listOfDepths (depths) +
-                                " (choose with --bits " + juce::String (nearestDepth (depths, wanted)) + ")");
-    else
+    // Without --bits, the input's own encoding where the type holds it; a lossy type has no depth.
+    if (type->lossyCodec != 0 || options.bits == 0)
     {
-        destination.bits = nearestDepth (depths, wanted);
-        result.notes.add (name + ": " + format.getFormatName() + " cannot be written at " +
-                          juce::String (wanted) + " bits (it can at " + listOfDepths (depths) +
-                          "); writing " + juce::String (destination.bits) +
+        destination.format = soundFormats::keepingEncoding (*type, audio.getFormat(), channels, rate);
+        if (destination.format != 0)
+            return result;
+        if (type->lossyCodec != 0)
+            return cannotWrite();
+    }
+    if (depths.isEmpty())
+        return cannotWrite();
+
+    // Lossy and mu-law or A-law audio decodes to about 16 bits: no word when that is what is written.
+    const int wanted = options.bits > 0 ? options.bits : (inputBits == 0 || companded ? 16 : inputBits);
+    int bits = wanted;
+    if (! depths.contains (wanted))
+    {
+        if (options.bits > 0)
+            return Result::failure (name + ": " + type->title + " cannot be written at " +
+                                    juce::String (wanted) + " bits; it can at " + listOfDepths (depths) +
+                                    " (choose with --bits " + juce::String (nearestDepth (depths, wanted)) +
+                                    ")");
+        bits = nearestDepth (depths, wanted);
+        result.notes.add (name + ": " + type->title + " cannot be written at " + juce::String (wanted) +
+                          " bits (it can at " + listOfDepths (depths) + "); writing " + juce::String (bits) +
                           " bits, choose another with --bits");
     }
 
-    juce::StringArray metadataNotes;
-    if (auto stream = source.createInputStream())
-        destination.metadata = metadataBounds::bound (
-            reader.metadataValues, metadataBounds::listCapacities (*stream), metadataNotes);
-    for (const auto& note : metadataNotes)
-        result.notes.add (name + ": " + note);
-
+    // 32 bits keep an input's 32-bit integers or floats as they are, else are floats.
+    const int kept = bits == 32 && inputBits == 32
+                         ? soundFormats::keepingEncoding (*type, audio.getFormat(), channels, rate)
+                         : 0;
+    destination.format =
+        kept != 0 ? kept : type->major | soundFormats::encodingFor (*type, bits, channels, rate);
     return result;
 }
 
@@ -322,23 +323,24 @@ FileRenderer::Result FileRenderer::analyse (AudioInput& audioInput, const juce::
                                             NoiseFloorAnalysis::Suggestion& levels) const
 {
     // The detector's own window levels, as the plug-in's engine measures them.
-    auto& reader = audioInput.getReader();
-    const int numChannels = static_cast<int> (reader.numChannels);
+    const int numChannels = audioInput.getNumChannels();
     NoiseFloorAnalysis analysis;
     GateEngine engine;
-    engine.prepare (reader.sampleRate);
+    engine.prepare (audioInput.getSampleRate());
     engine.setAnalysis (&analysis);
 
     juce::AudioBuffer<float> audio (numChannels, ioFrames);
-    for (juce::int64 position = 0; position < reader.lengthInSamples; position += ioFrames)
+    for (;;)
     {
         if (stopRequested.load())
             return Result::interruption (name + ": interrupted; nothing written");
 
-        const int length =
-            static_cast<int> (std::min<juce::int64> (ioFrames, reader.lengthInSamples - position));
-        if (! reader.read (&audio, 0, length, position, true, numChannels > 1))
-            return Result::failure (name + ": read error at sample " + juce::String (position));
+        const int length = audioInput.read (audio, ioFrames);
+        if (length < 0)
+            return Result::failure (name + ": read error at sample " +
+                                    juce::String (audioInput.getFramesRead()));
+        if (length == 0)
+            break;
 
         float* channels[2] = { audio.getWritePointer (0), audio.getWritePointer (numChannels - 1) };
         engine.process (channels, numChannels, length, settings);
@@ -372,11 +374,11 @@ FileRenderer::Result FileRenderer::renderTo (AudioInput& audioInput, const Desti
                                              const std::optional<NoiseFloorAnalysis::Suggestion>& levels,
                                              const std::function<void (double)>& progress) const
 {
-    auto& reader = audioInput.getReader();
     const auto startTime = juce::Time::getMillisecondCounterHiRes();
-    const int numChannels = static_cast<int> (reader.numChannels);
+    const int numChannels = audioInput.getNumChannels();
+    const double sampleRate = audioInput.getSampleRate();
     const int blockSize = options.blockSize;
-    const auto totalSamples = reader.lengthInSamples;
+    const auto expectedFrames = audioInput.getClaimedLength();
     const auto& output = destination.file;
     const bool toStandardOutput = output == RenderOptions::standardOutput();
     const auto outputName = toStandardOutput ? juce::String ("standard output") : output.getFullPathName();
@@ -384,7 +386,7 @@ FileRenderer::Result FileRenderer::renderTo (AudioInput& audioInput, const Desti
         input == RenderOptions::standardInput() ? juce::String ("standard input") : input.getFileName();
 
     GateEngine engine;
-    engine.prepare (reader.sampleRate);
+    engine.prepare (sampleRate);
 
     // Standard output, too, is written whole to a file first: writers seek back to their headers.
     juce::String error;
@@ -395,7 +397,7 @@ FileRenderer::Result FileRenderer::renderTo (AudioInput& audioInput, const Desti
     if (part == nullptr)
         return Result::failure (outputName + ": " + error);
 
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    std::unique_ptr<SoundFile> writer;
     std::shared_ptr<const CheckedOutputStream::Record> written;
     {
         auto stream = std::make_unique<CheckedOutputStream> (part->getFile());
@@ -404,15 +406,16 @@ FileRenderer::Result FileRenderer::renderTo (AudioInput& audioInput, const Desti
             return Result::failure (outputName + ": cannot be written (" +
                                     stream->getStatus().getErrorMessage() + ")");
 
-        writer.reset (destination.format->createWriterFor (stream.get(), reader.sampleRate,
-                                                           (unsigned int) numChannels, destination.bits,
-                                                           destination.metadata, 0));
+        writer = SoundFile::openToWrite (std::move (stream), destination.format, numChannels,
+                                         static_cast<int> (sampleRate), error);
         if (writer == nullptr)
-            return Result::failure (outputName + ": " + destination.format->getFormatName() +
-                                    " cannot be written with " + juce::String (numChannels) +
-                                    " channels at " + juce::String (reader.sampleRate) + " Hz");
-        stream.release(); // the writer owns it now
+            return Result::failure (outputName + ": " + destination.type->title + " cannot be written with " +
+                                    juce::String (numChannels) + " channels at " + juce::String (sampleRate) +
+                                    " Hz (" + error.trimCharactersAtEnd (". ") + ")");
+        writer->writeMetadata (audioInput.getMetadata());
     }
+    const bool writesFloats =
+        soundFormats::isFloat (destination.format) || soundFormats::bitsOf (destination.format) == 0;
 
     auto interruption = [&] {
         writer.reset();
@@ -423,21 +426,24 @@ FileRenderer::Result FileRenderer::renderTo (AudioInput& audioInput, const Desti
     const int framesPerRead = blockSize * std::max (1, ioFrames / blockSize);
     juce::AudioBuffer<float> audio (numChannels, framesPerRead);
     juce::AudioBuffer<float> inputCopy (1, framesPerRead);
-    juce::HeapBlock<int> intScratch ((size_t) (2 * ioFrames));
+    juce::HeapBlock<float> floatScratch ((size_t) (numChannels * framesPerRead));
+    juce::HeapBlock<int> intScratch ((size_t) (numChannels * framesPerRead));
     GatePlot plot;
     const bool wantsPlot = options.plotFor (input) != juce::File();
     juce::int64 attenuatingSamples = 0;
     juce::int64 nonFiniteSamples = 0; // carried into a float output as they came
 
-    for (juce::int64 position = 0; position < totalSamples; position += framesPerRead)
+    for (;;)
     {
         if (stopRequested.load())
             return interruption();
 
-        const int length = static_cast<int> (std::min<juce::int64> (framesPerRead, totalSamples - position));
-
-        if (! reader.read (&audio, 0, length, position, true, numChannels > 1))
-            return Result::failure (inputName + ": read error at sample " + juce::String (position));
+        const int length = readWhole (audioInput, audio, framesPerRead);
+        if (length < 0)
+            return Result::failure (inputName + ": read error at sample " +
+                                    juce::String (audioInput.getFramesRead()));
+        if (length == 0)
+            break;
 
         if (wantsPlot)
             inputCopy.copyFrom (0, 0, audio, 0, 0, length);
@@ -460,17 +466,25 @@ FileRenderer::Result FileRenderer::renderTo (AudioInput& audioInput, const Desti
                                blockLength, reductionDb);
         }
 
-        if (writer->isFloatingPoint())
+        if (soundFormats::isFloat (destination.format))
             nonFiniteSamples += countNonFinite (audio, numChannels, length);
 
-        if (! writeSamples (*writer, audio, numChannels, length, intScratch))
-            return Result::failure (outputName + ": write error (disk full?)");
+        if (! writeSamples (*writer, writesFloats, audio, numChannels, length, floatScratch, intScratch))
+        {
+            const auto cause = written->failure.isNotEmpty() ? written->failure : writer->describeError();
+            return Result::failure (outputName + ": write error (" + cause + "; disk full?)");
+        }
 
-        if (progress)
-            progress (static_cast<double> (position + length) / static_cast<double> (totalSamples));
+        if (progress && expectedFrames > 0)
+            progress (std::min (1.0, static_cast<double> (audioInput.getFramesRead()) /
+                                         static_cast<double> (expectedFrames)));
     }
 
-    writer.reset(); // writes the header, flushes and closes the file
+    // Writes the header and the encoder's last frames; the stream's own failures are in its record.
+    const auto closeError = writer->close();
+    writer.reset();
+    if (closeError.isNotEmpty() && ! stopRequested.load())
+        return Result::failure (outputName + ": cannot be written (" + closeError + "); nothing kept");
 
     if (stopRequested.load())
         return interruption();
@@ -506,7 +520,8 @@ FileRenderer::Result FileRenderer::renderTo (AudioInput& audioInput, const Desti
                                     " (the audio was written)");
     }
 
-    const double seconds = static_cast<double> (totalSamples) / reader.sampleRate;
+    const auto totalSamples = audioInput.getFramesRead();
+    const double seconds = static_cast<double> (totalSamples) / sampleRate;
     const double spent = (juce::Time::getMillisecondCounterHiRes() - startTime) / 1000.0;
     const double attenuatingShare =
         totalSamples > 0 ? 100.0 * (double) attenuatingSamples / (double) totalSamples : 0.0;

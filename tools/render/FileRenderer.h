@@ -2,9 +2,10 @@
 
 #include "AudioInput.h"
 #include "dsp/GateEngine.h"
+#include "PartFile.h"
 #include "RenderOptions.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "SoundFormats.h"
 
 #include <atomic>
 #include <functional>
@@ -36,10 +37,6 @@ public:
     FileRenderer (const RenderOptions& options, const GateEngine::Settings& settings,
                   const std::atomic<bool>& stop);
 
-    /** Opens a file with the format its name suggests, else any that reads it. */
-    static std::unique_ptr<AudioInput> openAudio (const juce::File& file, juce::AudioFormatManager& formats,
-                                                  juce::String& error);
-
     /** progress is called with 0..1 as the file is processed (from this thread). */
     Result render (const juce::File& input, const std::function<void (double)>& progress) const;
 
@@ -47,15 +44,24 @@ private:
     struct Destination
     {
         juce::File file; // standard output when it is RenderOptions::standardOutput()
-        juce::AudioFormat* format = nullptr;
-        int bits = 0;
-        juce::StringPairArray metadata;
+        const soundFormats::Type* type = nullptr;
+        int format = 0; // libsndfile's: container and encoding
+    };
+
+    /** The input: a file, or standard input passed on as it comes or kept in a spool. */
+    struct Source
+    {
+        std::unique_ptr<AudioInput> audio;
+        std::unique_ptr<PartFile> spool;
+        juce::File file; // what is read: the input or the spool; none for a pipe
     };
 
     /** Where and how the output goes; a result with a message when it cannot. */
     Result chooseDestination (AudioInput& audio, const juce::File& input, const juce::File& source,
-                              const juce::String& name, juce::AudioFormatManager& formats,
-                              Destination& destination) const;
+                              const juce::String& name, Destination& destination) const;
+
+    /** Opens standard input; a result with a message when it cannot. */
+    Result openStandardInput (const juce::String& name, Source& source) const;
 
     /** Runs the file through an engine for its window levels; a result with a
         message when it cannot. */

@@ -1,6 +1,7 @@
 #include "RenderOptions.h"
 
 #include "FileChecks.h"
+#include "SoundFormats.h"
 
 namespace
 {
@@ -108,12 +109,15 @@ const char* RenderOptions::usage()
 const char* RenderOptions::help()
 {
     return "Gates audio files with the TORRIX noise gate, as a host running the plug-in would.\n"
-           "Reads WAV, AIFF, FLAC and Ogg Vorbis (mono or stereo) and writes the same format and\n"
-           "bit depth; NAME.wav becomes NAME-gated.wav beside it unless -o or --out-dir says otherwise.\n"
+           "Reads WAV (PCM, float, mu-law, A-law), AIFF, FLAC, Ogg Vorbis, Opus, CAF, Wave64, RF64\n"
+           "and MP3 (mono or stereo) and writes the same format and encoding; NAME.wav becomes\n"
+           "NAME-gated.wav beside it unless -o or --out-dir says otherwise.\n"
            "A single - reads standard input (the format is taken from the stream) or, after -o,\n"
            "writes standard output: sox in.flac -t wav - | torrix-render -o - - | sox -t wav - out.flac\n"
-           "Both are kept whole in $TMPDIR while a file is gated (disk, not memory): standard input\n"
-           "up to 4 GiB, refused at once when its first bytes are not audio.\n"
+           "Standard input is read as it comes, except FLAC, CAF and RF64 and with --threshold auto,\n"
+           "which are kept in $TMPDIR first (up to 4 GiB, refused at once when the first bytes are\n"
+           "not audio). Standard output is kept whole in $TMPDIR while a file is gated (disk, not\n"
+           "memory, as large as the output).\n"
            "\n"
            "Settings (rounded to 0.1 and held inside the range, as in a host):\n"
            "  --threshold DB      level below which the gate closes, in dB; -80 to -10, default -68\n"
@@ -144,10 +148,12 @@ const char* RenderOptions::help()
            "  -o OUT              the output file, for one input; - for standard output\n"
            "                      (-o clean.wav); a symbolic link is written through to its file\n"
            "  --out-dir DIR       the folder for the outputs, which must exist (--out-dir gated)\n"
-           "  --type TYPE         the output format: wav, aiff, flac or ogg; default: from the\n"
-           "                      output's name, else the input's format (--type flac)\n"
-           "  --bits N            the output's bit depth: 8, 16, 24 or 32 as the format allows;\n"
-           "                      default: the input's, or the nearest the format can write (--bits 24)\n"
+           "  --type TYPE         the output format: wav, aiff, flac, ogg, opus, caf, w64, rf64 or\n"
+           "                      mp3; default: from the output's name, else the input's format\n"
+           "                      (--type flac)\n"
+           "  --bits N            the output's bit depth: 8, 16, 24 or 32 (float where the format has\n"
+           "                      it) as the format allows; default: the input's encoding, or the\n"
+           "                      nearest depth the format can write (--bits 24)\n"
            "  -q, --quiet         print only errors and warnings\n"
            "  -v, --verbose       also print the settings and each file's formats\n"
            "  -h, --help          this help\n"
@@ -167,17 +173,16 @@ juce::File RenderOptions::standardOutput() { return juce::File ("/dev/stdout"); 
 
 juce::String RenderOptions::typeForExtension (const juce::String& extension)
 {
-    const auto e = extension.trimCharactersAtStart (".").toLowerCase();
-    if (e == "wav" || e == "wave" || e == "bwf")
-        return "wav";
-    if (e == "aif" || e == "aiff" || e == "aifc")
-        return "aiff";
-    if (e == "flac" || e == "ogg")
-        return e;
-    return {};
+    const auto* type = soundFormats::forName (extension);
+    return type != nullptr ? juce::String (type->name) : juce::String();
 }
 
-juce::String RenderOptions::extensionForType (const juce::String& type) { return "." + type; }
+juce::String RenderOptions::extensionForType (const juce::String& type)
+{
+    const auto* found = soundFormats::forName (type);
+    return found != nullptr ? "." + juce::StringArray::fromTokens (found->extensions, false)[0]
+                            : juce::String();
+}
 
 RenderOptions RenderOptions::parse (const juce::StringArray& commandLine, juce::String& error)
 {
@@ -317,7 +322,7 @@ RenderOptions RenderOptions::parse (const juce::StringArray& commandLine, juce::
             options.type = typeForExtension (*value);
             if (options.type.isEmpty())
             {
-                error = "--type takes wav, aiff, flac or ogg, not \"" + *value + "\"";
+                error = "--type takes " + soundFormats::listOfNames() + ", not \"" + *value + "\"";
                 return {};
             }
         }
@@ -398,8 +403,9 @@ RenderOptions RenderOptions::parse (const juce::StringArray& commandLine, juce::
     else if (options.outputFile != juce::File() && options.outputFile != standardOutput() &&
              outputType.isEmpty() && options.type.isEmpty())
         error = "-o " + options.outputFile.getFileName() +
-                ": cannot tell the format from its name; name it .wav, .aiff, .flac or .ogg, or choose "
-                "one with --type";
+                ": cannot tell the format from its name; name it ." +
+                soundFormats::listOfNames().replace (", ", ", .").replace (" or ", " or .") +
+                ", or choose one with --type";
     else if (outputType.isNotEmpty() && options.type.isNotEmpty() && outputType != options.type)
         error = "-o " + options.outputFile.getFileName() + " names a " + outputType + " file but --type is " +
                 options.type;

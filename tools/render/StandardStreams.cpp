@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
 
 #if JUCE_WINDOWS
 #include <fcntl.h>
@@ -31,6 +34,13 @@ long long writeOutput (const char* buffer, size_t bytes)
     _setmode (_fileno (stdout), _O_BINARY);
     return _write (_fileno (stdout), buffer, (unsigned int) bytes);
 }
+
+long long writeToDescriptor (int descriptor, const char* buffer, size_t bytes)
+{
+    return _write (descriptor, buffer, (unsigned int) bytes);
+}
+
+void closeDescriptor (int descriptor) { _close (descriptor); }
 
 /** The spool, opened so that it can be deleted while a worker still holds it
     (one blocked reading a pipe, when a stop ends the process). */
@@ -67,6 +77,11 @@ std::unique_ptr<juce::OutputStream> openSpool (const juce::File& file)
 #else
 long long readInput (char* buffer, size_t bytes) { return ::read (STDIN_FILENO, buffer, bytes); }
 long long writeOutput (const char* buffer, size_t bytes) { return ::write (STDOUT_FILENO, buffer, bytes); }
+long long writeToDescriptor (int descriptor, const char* buffer, size_t bytes)
+{
+    return ::write (descriptor, buffer, bytes);
+}
+void closeDescriptor (int descriptor) { ::close (descriptor); }
 
 std::unique_ptr<juce::OutputStream> openSpool (const juce::File& file)
 {
@@ -78,41 +93,71 @@ std::unique_ptr<juce::OutputStream> openSpool (const juce::File& file)
 
 namespace standardStreams
 {
+bool startsWith (const char* bytes, size_t length, const char* magic, size_t at = 0)
+{
+    const auto magicLength = std::strlen (magic);
+    return length >= at + magicLength && std::memcmp (bytes + at, magic, magicLength) == 0;
+}
+
+bool isMpegFrame (const char* bytes, size_t length)
+{
+    return length >= 2 && (unsigned char) bytes[0] == 0xff && ((unsigned char) bytes[1] & 0xe0) == 0xe0;
+}
+
 juce::String whyNotAudio (const char* start, size_t length)
 {
     if (length < 12)
         return "too short for an audio file's header";
-    const auto startsWith = [&] (const char* magic, size_t at = 0) {
-        return std::memcmp (start + at, magic, std::strlen (magic)) == 0;
-    };
-    const bool known =
-        ((startsWith ("RIFF") || startsWith ("RF64") || startsWith ("RIFX")) && startsWith ("WAVE", 8)) ||
-        (startsWith ("FORM") && (startsWith ("AIFF", 8) || startsWith ("AIFC", 8))) || startsWith ("fLaC") ||
-        startsWith ("OggS") || startsWith ("ID3");
+    const bool known = canBeReadAsItComes (start, length) || startsWith (start, length, "fLaC") ||
+                       startsWith (start, length, "caff") ||
+                       (startsWith (start, length, "RF64") && startsWith (start, length, "WAVE", 8));
     return known ? juce::String()
-                 : juce::String ("not WAV, AIFF, FLAC or Ogg audio (its first bytes say otherwise)");
+                 : juce::String ("not WAV, AIFF, FLAC, Ogg, CAF, Wave64 or MP3 audio (its first bytes say "
+                                 "otherwise)");
 }
 
-juce::Result spoolInput (const juce::File& file, const std::atomic<bool>& stop)
+bool canBeReadAsItComes (const char* header, size_t length)
+{
+    return (startsWith (header, length, "RIFF") && startsWith (header, length, "WAVE", 8)) ||
+           (startsWith (header, length, "FORM") &&
+            (startsWith (header, length, "AIFF", 8) || startsWith (header, length, "AIFC", 8))) ||
+           startsWith (header, length, "riff") || // Wave64's GUID
+           startsWith (header, length, "OggS") || startsWith (header, length, "ID3") ||
+           isMpegFrame (header, length);
+}
+
+long long readHeader (char* header)
+{
+    size_t got = 0;
+    while (got < headerBytes)
+    {
+        const auto read = readInput (header + got, headerBytes - got);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            return -1;
+        if (read == 0)
+            break;
+        got += (size_t) read;
+    }
+    return (long long) got;
+}
+
+juce::Result spoolInput (const juce::File& file, const char* header, size_t headerLength,
+                         const std::atomic<bool>& stop)
 {
     const auto out = openSpool (file);
-    if (out == nullptr)
+    if (out == nullptr || ! out->write (header, headerLength))
         return juce::Result::fail ("cannot keep standard input in " + file.getFullPathName());
 
-    // The format is looked at before anything past its header is kept, and the
-    // spool never grows past what an audio file of these formats can describe.
+    // The spool never grows past what an audio file of these formats can describe.
     juce::HeapBlock<char> buffer (copyBytes);
-    char header[headerBytes];
-    size_t headerLength = 0;
-    juce::int64 kept = 0;
+    auto kept = (juce::int64) headerLength;
     while (! stop.load())
     {
         const auto got = readInput (buffer.get(), copyBytes);
         if (got == 0)
         {
-            if (headerLength > 0 && headerLength < headerBytes)
-                if (const auto why = whyNotAudio (header, headerLength); why.isNotEmpty())
-                    return juce::Result::fail (why);
             out->flush();
             return juce::Result::ok();
         }
@@ -122,24 +167,57 @@ juce::Result spoolInput (const juce::File& file, const std::atomic<bool>& stop)
                 continue;
             return juce::Result::fail ("cannot be read (" + describeErrno() + ")");
         }
-        if (headerLength < headerBytes)
-        {
-            const auto taken = std::min (headerBytes - headerLength, (size_t) got);
-            std::memcpy (header + headerLength, buffer.get(), taken);
-            headerLength += taken;
-            if (headerLength == headerBytes)
-                if (const auto why = whyNotAudio (header, headerLength); why.isNotEmpty())
-                    return juce::Result::fail (why);
-        }
         if ((kept += got) > largestSpoolBytes)
             return juce::Result::fail ("more than " +
                                        juce::File::descriptionOfSizeInBytes (largestSpoolBytes) +
-                                       ", the most a WAV, AIFF or FLAC stream is read from standard input");
+                                       ", the most of a FLAC, CAF or RF64 stream, or of a stream read twice "
+                                       "(--threshold auto), kept from standard input");
         if (! out->write (buffer.get(), (size_t) got))
             return juce::Result::fail ("cannot keep standard input in " + file.getFullPathName() +
                                        " (disk full?)");
     }
     return juce::Result::fail ("interrupted");
+}
+
+int relayInput (const char* header, size_t headerLength)
+{
+    int ends[2] = { -1, -1 };
+#if JUCE_WINDOWS
+    if (_pipe (ends, (unsigned int) copyBytes, _O_BINARY) != 0)
+        return -1;
+#else
+    if (::pipe (ends) != 0)
+        return -1;
+#endif
+
+    // Detached: it may wait on standard input for ever once the reader has all it
+    // wants; the process ends without it.
+    std::thread ([writeEnd = ends[1], prefix = std::string (header, headerLength)] {
+        std::vector<char> buffer (copyBytes);
+        auto send = [writeEnd] (const char* bytes, size_t length) {
+            for (size_t sent = 0; sent < length;)
+            {
+                const auto wrote = writeToDescriptor (writeEnd, bytes + sent, length - sent);
+                if (wrote < 0 && errno == EINTR)
+                    continue;
+                if (wrote <= 0)
+                    return false; // the reader is done
+                sent += (size_t) wrote;
+            }
+            return true;
+        };
+        bool open = send (prefix.data(), prefix.size());
+        while (open)
+        {
+            const auto got = readInput (buffer.data(), buffer.size());
+            if (got < 0 && errno == EINTR)
+                continue;
+            open = got > 0 && send (buffer.data(), (size_t) got);
+        }
+        closeDescriptor (writeEnd);
+    }).detach();
+
+    return ends[0];
 }
 
 juce::Result copyToOutput (const juce::File& file)
