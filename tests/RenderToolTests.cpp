@@ -830,6 +830,65 @@ TEST_F (RenderTool, StandardInputAndOutputCarryTheAudioAndOnlyTheAudio)
     EXPECT_TRUE (S_ISLNK (status.st_mode)); // written through, never replaced
 }
 
+TEST_F (RenderTool, StandardInputIsReadAsItComesWhereItsFormatAllows)
+{
+    writeWav ("in.wav", burstsOverNoiseFloor (30000, 48000.0, 4), 24);
+    ASSERT_EQ (run ({ "--threshold", "-40", "-o", path ("file.wav"), path ("in.wav") }).exitCode, 0);
+    ASSERT_EQ (
+        run ({ "--threshold", "-40", "--type", "flac", "-o", path ("in.flac"), path ("in.wav") }).exitCode,
+        0);
+    const juce::String tool = TORRIX_RENDER_PATH;
+
+    // With nowhere to keep it, a WAV stream still gates, endless or not, and is
+    // read no further than its audio; FLAC and a second pass need the spool.
+    const auto noSpool = "TMPDIR=" + path ("missing") + " '" + tool + "' --threshold -40 ";
+    auto result = shell (noSpool + "-o piped.wav - < in.wav");
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_EQ (largestDifference (readWav ("piped.wav"), readWav ("file.wav")), 0.0f);
+
+    result = shell ("cat in.wav /dev/zero | " + noSpool + "-o endless.wav -");
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_EQ (largestDifference (readWav ("endless.wav"), readWav ("file.wav")), 0.0f);
+
+    for (const auto* commandLine : { "-o piped.flac - < in.flac", "--threshold auto -o auto.wav - < in.wav" })
+    {
+        result = shell (noSpool + commandLine);
+        EXPECT_EQ (result.exitCode, 1) << commandLine;
+        EXPECT_TRUE (result.output.contains ("cannot keep standard input"))
+            << commandLine << ": " << result.output;
+    }
+}
+
+TEST_F (RenderTool, DamagedFilesAreRefusedOrGatedForWhatTheyHold)
+{
+    const auto audio = burstsOverNoiseFloor (14400, 48000.0);
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+
+    // An AIFF whose sound chunk is gone: nothing to gate, however its header reads.
+    write (aiff, "no-sound.aiff", audio, 16, {});
+    const auto noSound = file ("no-sound.aiff");
+    patchNumber (noSound, offsetOf (noSound, "SSND"), 0x58585858, true); // "XXXX"
+    auto result = run ({ path ("no-sound.aiff") });
+    EXPECT_EQ (result.exitCode, 1) << result.output;
+    EXPECT_TRUE (result.output.contains ("unreadable or not a supported audio format")) << result.output;
+    EXPECT_FALSE (file ("no-sound-gated.aiff").exists());
+
+    // A FLAC that claims ten hours and whose next metadata block is damaged: never
+    // more output than the audio it holds.
+    write (flac, "damaged.flac", audio, 16, {});
+    const auto damaged = file ("damaged.flac");
+    const auto streamInfo = offsetOf (damaged, "fLaC") + 8;
+    patchNumber (damaged, streamInfo + 14, 1728000000, true); // ten hours at 48 kHz
+    patchNumber (damaged, streamInfo + 34, 0x7fffffff, true); // the next block's type and size
+    result = run ({ path ("damaged.flac") });
+    const auto output = file ("damaged-gated.flac");
+    if (result.exitCode == 0)
+        EXPECT_LT (output.getSize(), 4 * damaged.getSize()) << result.output;
+    else
+        EXPECT_FALSE (output.exists()) << result.output;
+}
+
 TEST_F (RenderTool, OnlyRegularFilesAreReadOrReplaced)
 {
     writeWav ("in.wav", burstsOverNoiseFloor (4800, 48000.0));

@@ -137,7 +137,8 @@ FileRenderer::Result FileRenderer::openStandardInput (const juce::String& name, 
     PartFile::removeStale (temporaryFile ("torrix-render-stdin")); // what killed runs left there
     source.spool = PartFile::create (temporaryFile ("torrix-render-stdin"), error);
     if (source.spool == nullptr)
-        return Result::failure (name + ": " + error);
+        return Result::failure (name + ": cannot keep standard input in " +
+                                temporaryFile ({}).getFullPathName() + " (" + error + ")");
 
     const auto spooled =
         standardStreams::spoolInput (source.spool->getFile(), header, (size_t) headerLength, stopRequested);
