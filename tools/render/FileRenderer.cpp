@@ -13,6 +13,14 @@ namespace
 {
 constexpr float attenuatingDb = 1.0f;
 
+// On Windows a part file held open by a worker waiting on a pipe cannot be
+// removed on Ctrl-C, so standard input is kept in a spool first there.
+#if JUCE_WINDOWS
+constexpr bool standardInputIsKeptFirst = true;
+#else
+constexpr bool standardInputIsKeptFirst = false;
+#endif
+
 // Frames read and written at a time: large enough that a file costs few calls,
 // small enough to stay in the cache.
 constexpr int ioFrames = 16384;
@@ -125,7 +133,9 @@ FileRenderer::Result FileRenderer::openStandardInput (const juce::String& name, 
 
     juce::String error;
     // --threshold auto reads the audio twice.
-    if (standardStreams::canBeReadAsItComes (header, (size_t) headerLength) && ! options.autoThreshold)
+    const bool passedOn = ! standardInputIsKeptFirst && ! options.autoThreshold &&
+                          standardStreams::canBeReadAsItComes (header, (size_t) headerLength);
+    if (passedOn)
     {
         const int pipe = standardStreams::relayInput (header, (size_t) headerLength);
         if (pipe < 0)
