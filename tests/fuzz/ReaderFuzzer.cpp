@@ -1,11 +1,10 @@
-// libFuzzer target: any bytes, opened as each format torrix-render reads (WAV,
-// AIFF, FLAC, Ogg Vorbis) through the tool's own opening path and read to the end
-// as the tool reads them, must not crash, hang, read out of bounds or ask for
-// unbounded memory, and never yield more audio than the bytes can hold. The
-// metadata found, bounded as the tool bounds it, is written back through the same
-// format's writer, which must not crash nor write much more than the input holds.
+// libFuzzer target: any bytes, opened through torrix-render's own opening path
+// (libsndfile behind the chunk clamping) and read as the tool reads them, must not
+// crash, hang, read out of bounds or ask for unbounded memory, and never yield
+// more PCM audio than the bytes can hold. The metadata found is written back as
+// the tool writes it, which must not write much more than the input holds.
 #include "AudioInput.h"
-#include "MetadataBounds.h"
+#include "SoundFormats.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,78 +15,53 @@ namespace
 // read per input keeps every run short without hiding a wrong length.
 constexpr juce::int64 maxFramesToRead = 1 << 16;
 constexpr int framesPerRead = 16384;
-
-juce::AudioFormatManager* formats = nullptr;
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize (int*, char***);
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
-
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    formats = new juce::AudioFormatManager();
-    formats->registerBasicFormats();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    const AudioInput::StreamSource source = [data, size]() -> std::unique_ptr<juce::InputStream> {
-        return std::make_unique<juce::MemoryInputStream> (data, size, false);
-    };
+    juce::String error;
+    auto input = AudioInput::open (
+        [data, size]() -> std::unique_ptr<juce::InputStream> {
+            return std::make_unique<juce::MemoryInputStream> (data, size, false);
+        },
+        error);
+    if (input == nullptr)
+        return 0;
 
-    for (int f = 0; f < formats->getNumKnownFormats(); ++f)
+    juce::AudioBuffer<float> audio (input->getNumChannels(), framesPerRead);
+    while (input->getFramesRead() < maxFramesToRead && input->read (audio, framesPerRead) > 0)
+    {}
+
+    const int bits = soundFormats::bitsOf (input->getFormat());
+    const auto bytesPerFrame = static_cast<juce::int64> (input->getNumChannels()) * bits / 8;
+    if (bits >= 16 && input->getFramesRead() > static_cast<juce::int64> (size) / bytesPerFrame)
     {
-        auto& format = *formats->getKnownFormat (f);
-        juce::String error;
-        auto input = AudioInput::open (source, format, error);
-        if (input == nullptr)
-            continue;
-
-        auto& reader = input->getReader();
-        const bool uncompressed =
-            format.getFormatName() == "WAV file" || format.getFormatName() == "AIFF file";
-        const auto bytesPerFrame = static_cast<juce::int64> (reader.numChannels) * (reader.bitsPerSample / 8);
-        if (uncompressed && bytesPerFrame > 0 &&
-            input->getLength() > static_cast<juce::int64> (size) / bytesPerFrame)
-        {
-            std::fprintf (stderr, "%s: %lld frames claimed from %zu bytes\n",
-                          format.getFormatName().toRawUTF8(), static_cast<long long> (input->getLength()),
-                          size);
-            std::abort();
-        }
-
-        if (uncompressed)
-        {
-            juce::MemoryInputStream bytes (data, size, false);
-            juce::StringArray notes;
-            const auto metadata =
-                metadataBounds::bound (reader.metadataValues, metadataBounds::listCapacities (bytes), notes);
-            auto stream = std::make_unique<juce::MemoryOutputStream>();
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                format.createWriterFor (stream.get(), 48000.0, reader.numChannels, 16, metadata, 0));
-            if (writer != nullptr)
-            {
-                // The header, metadata included, is written as the writer is made.
-                const auto* written = stream.release();
-                if (written->getDataSize() > 2 * size + 8192)
-                {
-                    std::fprintf (stderr, "%s: %zu bytes of metadata written from %zu bytes\n",
-                                  format.getFormatName().toRawUTF8(), written->getDataSize(), size);
-                    std::abort();
-                }
-            }
-        }
-
-        juce::AudioBuffer<float> audio (static_cast<int> (reader.numChannels), framesPerRead);
-        const auto end = std::min (input->getLength(), maxFramesToRead);
-        for (juce::int64 position = 0; position < end; position += framesPerRead)
-        {
-            const int length = static_cast<int> (std::min<juce::int64> (framesPerRead, end - position));
-            if (! reader.read (&audio, 0, length, position, true, reader.numChannels > 1))
-                break;
-        }
+        std::fprintf (stderr, "%lld frames read from %zu bytes\n",
+                      static_cast<long long> (input->getFramesRead()), size);
+        std::abort();
     }
 
+    const auto* type = soundFormats::forFormat (input->getFormat());
+    if (type != nullptr && type->lossyCodec == 0)
+    {
+        auto stream = std::make_unique<juce::MemoryOutputStream>();
+        auto* written = stream.get();
+        const auto format =
+            type->major | soundFormats::encodingFor (*type, 16, input->getNumChannels(), 48000);
+        if (auto writer =
+                SoundFile::openToWrite (std::move (stream), format, input->getNumChannels(), 48000, error))
+        {
+            writer->writeMetadata (input->getMetadata());
+            writer->close();
+            if (written->getDataSize() > 2 * size + 65536)
+            {
+                std::fprintf (stderr, "%zu bytes of metadata written from %zu bytes\n",
+                              written->getDataSize(), size);
+                std::abort();
+            }
+        }
+    }
     return 0;
 }

@@ -34,8 +34,13 @@ std::unique_ptr<AudioInput> AudioInput::checked (std::unique_ptr<SoundFile> soun
 
 std::unique_ptr<AudioInput> AudioInput::openFile (const juce::File& file, juce::String& error)
 {
-    auto stream = openStream (file);
-    auto probe = openStream (file);
+    return open ([file] { return openStream (file); }, error);
+}
+
+std::unique_ptr<AudioInput> AudioInput::open (const StreamSource& source, juce::String& error)
+{
+    auto stream = source();
+    auto probe = source();
     if (stream == nullptr || probe == nullptr)
     {
         error = "cannot be read";
@@ -63,8 +68,8 @@ std::unique_ptr<AudioInput> AudioInput::openFile (const juce::File& file, juce::
     {
         const bool aiff = (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF;
         const auto encoding = (format & SF_FORMAT_SUBMASK) | (aiff ? SF_ENDIAN_BIG : SF_ENDIAN_LITTLE);
-        if (auto raw = SoundFile::openRaw (openStream (file), claim.dataStart, encoding,
-                                           sound->getNumChannels(), sound->getSampleRate(), why))
+        if (auto raw = SoundFile::openRaw (source(), claim.dataStart, encoding, sound->getNumChannels(),
+                                           sound->getSampleRate(), why))
             sound = std::move (raw);
     }
 

@@ -4,6 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <functional>
 #include <memory>
 
 /** An audio file opened for gating, read in blocks of planar floats.
@@ -19,6 +20,10 @@ class AudioInput
 public:
     /** On failure returns nullptr and sets `error` to a one-line reason. */
     static std::unique_ptr<AudioInput> openFile (const juce::File& file, juce::String& error);
+
+    /** The same, for the bytes that streams from `source` give (each a new stream from the start). */
+    using StreamSource = std::function<std::unique_ptr<juce::InputStream>()>;
+    static std::unique_ptr<AudioInput> open (const StreamSource& source, juce::String& error);
 
     /** Reads a pipe (which it closes) as the audio comes. */
     static std::unique_ptr<AudioInput> openPipe (int descriptor, juce::String& error);

@@ -114,7 +114,7 @@ std::unique_ptr<SoundFile> SoundFile::openRaw (std::unique_ptr<juce::InputStream
     auto io = std::make_unique<Io>();
     io->input = std::move (stream);
     io->offset = offset;
-    if (! io->input->setPosition (offset))
+    if (io->input == nullptr || ! io->input->setPosition (offset))
     {
         error = "cannot be read";
         return {};
