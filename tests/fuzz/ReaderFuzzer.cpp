@@ -1,8 +1,9 @@
 // libFuzzer target: any bytes, opened through torrix-render's own opening path
 // (libsndfile behind the chunk clamping) and read as the tool reads them, must not
 // crash, hang, read out of bounds or ask for unbounded memory, and never yield
-// more PCM audio than the bytes can hold. The metadata found is written back as
-// the tool writes it, which must not write much more than the input holds.
+// more uncompressed PCM audio than the bytes can hold. The metadata found is
+// written back as the tool writes it, which must not write much more than the
+// input holds.
 #include "AudioInput.h"
 #include "SoundFormats.h"
 
@@ -34,9 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     while (input->getFramesRead() < maxFramesToRead && input->read (audio, framesPerRead) > 0)
     {}
 
+    // PCM in a container that does not compress it: a frame takes its bytes.
     const int bits = soundFormats::bitsOf (input->getFormat());
+    const bool compressed = (input->getFormat() & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC;
     const auto bytesPerFrame = static_cast<juce::int64> (input->getNumChannels()) * bits / 8;
-    if (bits >= 16 && input->getFramesRead() > static_cast<juce::int64> (size) / bytesPerFrame)
+    if (bits >= 16 && ! compressed &&
+        input->getFramesRead() > static_cast<juce::int64> (size) / bytesPerFrame)
     {
         std::fprintf (stderr, "%lld frames read from %zu bytes\n",
                       static_cast<long long> (input->getFramesRead()), size);
