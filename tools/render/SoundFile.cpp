@@ -144,8 +144,10 @@ std::unique_ptr<SoundFile> SoundFile::openToWrite (std::unique_ptr<juce::OutputS
     auto written = open (std::move (io), SFM_WRITE, format, channels, sampleRate, error);
     if (written != nullptr)
     {
-        // Out-of-range floats are clipped, never wrapped, in integer encodings.
+        // Out-of-range floats are clipped, never wrapped, in integer encodings; no
+        // PEAK chunk, whose time stamp would make two runs' bytes differ.
         sf_command (written->file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+        sf_command (written->file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
         written->claimedFrames = 0;
     }
     return written;
