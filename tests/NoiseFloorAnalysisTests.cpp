@@ -169,6 +169,69 @@ TEST (NoiseFloorAnalysis, SaysSoWhenTheMaterialHasNoClearFloor)
         EXPECT_EQ (analyse (c.material).verdict, c.verdict) << c.name;
 }
 
+/** Windows one after another, as the engine hands them over. */
+NoiseFloorAnalysis::Suggestion suggestFor (const std::vector<float>& windowLevels)
+{
+    NoiseFloorAnalysis analysis;
+    for (const float level : windowLevels)
+        analysis.addWindow (level);
+    return analysis.suggest (-80.0f, -10.0f, 0.1f);
+}
+
+/** `seconds` of windows: a floor swinging by `swingDb` either way (twice its standard
+    deviation), and a sound of `soundWindows` at `soundDb` falling `fallDbPerWindow`
+    every `everyWindows`. */
+std::vector<float> windows (float seconds, float floorDb, float swingDb, float soundDb, int soundWindows,
+                            float fallDbPerWindow, int everyWindows, bool silenceBetween = false)
+{
+    std::mt19937 random (11);
+    std::normal_distribution<float> swing (0.0f, 0.5f * swingDb);
+    std::vector<float> levels;
+    const int count = static_cast<int> (seconds * sampleRate / gate::windowLength);
+    for (int w = 0; w < count; ++w)
+    {
+        const int into = w % everyWindows;
+        if (into < soundWindows)
+            levels.push_back (soundDb - fallDbPerWindow * static_cast<float> (into));
+        else
+            levels.push_back (silenceBetween ? NoiseFloorAnalysis::lowestDb : floorDb + swing (random));
+    }
+    return levels;
+}
+
+TEST (NoiseFloorAnalysis, SwingsShortHitsSilentGapsAndAStepAreEachToldApart)
+{
+    // Speech-like: 20 windows of sound every 60, a floor at -60.
+    const auto speech = suggestFor (windows (20.0f, -60.0f, 1.0f, -20.0f, 20, 0.2f, 60));
+    ASSERT_EQ (speech.verdict, Verdict::suggested);
+    EXPECT_EQ (speech.attackMs, 0.0f) << "speech is no percussion";
+
+    // A floor that swings by 6 dB either way needs more room over its peak than a steady one.
+    const auto swinging = suggestFor (windows (20.0f, -60.0f, 6.0f, -20.0f, 20, 0.2f, 60));
+    ASSERT_EQ (swinging.verdict, Verdict::suggested);
+    EXPECT_GT (swinging.thresholdDb, -54.0f + 1.0f) << "over the loudest swing, with room for the ramp";
+    EXPECT_GT (swinging.thresholdDb, speech.thresholdDb + 3.0f);
+
+    // Hits that fall 3 dB a window, one every 20 windows.
+    const auto drums = suggestFor (windows (20.0f, -60.0f, 1.0f, -12.0f, 8, 3.0f, 20));
+    ASSERT_EQ (drums.verdict, Verdict::suggested);
+    EXPECT_EQ (drums.attackMs, NoiseFloorAnalysis::fastAttackMs);
+
+    // Words with digital silence between them: no noise to gate.
+    const auto gaps = suggestFor (windows (20.0f, -60.0f, 1.0f, -20.0f, 20, 0.5f, 60, true));
+    EXPECT_EQ (gaps.verdict, Verdict::silentGaps);
+
+    // A floor at -70 for 15 s, then at -50: the threshold serves the louder, and says so.
+    auto stepping = windows (15.0f, -70.0f, 1.0f, -15.0f, 20, 0.2f, 60);
+    const auto louder = windows (15.0f, -50.0f, 1.0f, -15.0f, 20, 0.2f, 60);
+    stepping.insert (stepping.end(), louder.begin(), louder.end());
+    const auto step = suggestFor (stepping);
+    ASSERT_EQ (step.verdict, Verdict::suggested);
+    EXPECT_NEAR (step.floorDb, -50.0f, 1.5f);
+    EXPECT_NEAR (step.quietestFloorDb, -70.0f, 1.5f);
+    EXPECT_GT (step.thresholdDb, -49.0f);
+}
+
 TEST (NoiseFloorAnalysis, WithAMemoryOnlyTheLastWindowsCount)
 {
     NoiseFloorAnalysis analysis;
@@ -189,8 +252,10 @@ TEST (NoiseFloorAnalysis, HoldsTheThresholdInTheParameterRangeOnItsStep)
     {
         float floorDb, signalDb, expectedDb;
     };
+    // A steady floor has no spread: 8 dB over it, unless the quietest sounds are nearer.
     for (const auto c : { Case { -89.0f, -20.0f, -80.0f }, // 8 dB above the floor is below the range
-                          Case { -60.0f, -20.0f, -52.0f }, Case { -45.0f, -30.0f, -40.0f } })
+                          Case { -60.0f, -20.0f, -51.75f }, Case { -45.0f, -30.0f, -36.75f },
+                          Case { -50.0f, -40.0f, -42.0f } })
     {
         NoiseFloorAnalysis analysis;
         for (int i = 0; i < 1000; ++i)

@@ -1114,6 +1114,44 @@ TEST_F (RenderTool, AThresholdFromEachFilesNoiseFloor)
     EXPECT_FALSE (file ("steady-gated.wav").exists());
 }
 
+TEST_F (RenderTool, ShortHitsGetAFastAttackAndSilentGapsNoThreshold)
+{
+    // Hits that decay within 30 ms, four a second, over a floor at -70 dB; and
+    // the same with digital silence between them.
+    auto hits = [] (bool silentBetween) {
+        juce::Random random (4);
+        return testing_helpers::makeBuffer (2, 6 * 48000, [&, silentBetween] (int, int i) {
+            const float hit = 0.5f * std::exp (-static_cast<float> (i % 12000) / 1440.0f);
+            const float noise = random.nextFloat() * 2.0f - 1.0f;
+            return silentBetween && hit < 0.001f ? 0.0f : (hit + 0.0003f) * noise;
+        });
+    };
+    writeWav ("drums.wav", hits (false));
+    writeWav ("edited.wav", hits (true));
+
+    const auto warned = run ({ "--threshold", "auto", path ("drums.wav") });
+    ASSERT_EQ (warned.exitCode, 0) << warned.output;
+    EXPECT_TRUE (
+        warned.output.contains ("short hits (percussive): an attack of 1.0 ms keeps their transients, "
+                                "26.0 ms cuts them (--attack auto)"))
+        << warned.output;
+
+    const auto fast =
+        run ({ "--threshold", "-50", "--attack", "auto", "-o", path ("fast.wav"), path ("drums.wav") });
+    ASSERT_EQ (fast.exitCode, 0) << fast.output;
+    EXPECT_TRUE (fast.output.contains ("; attack 1.0 ms")) << fast.output;
+    EXPECT_EQ (largestDifference (readWav ("fast.wav"),
+                                  gatedDirectly (readWav ("drums.wav"), 512, -50.0f, 1.0f, 200.0f)),
+               0.0f);
+
+    const auto analysed = run ({ "--analyse", path ("drums.wav"), path ("edited.wav") });
+    EXPECT_EQ (analysed.exitCode, 1) << analysed.output;
+    EXPECT_TRUE (analysed.output.contains ("percussive: attack 1.0 ms")) << analysed.output;
+    EXPECT_TRUE (
+        analysed.output.contains ("edited.wav: digital silence between the sounds: no noise to gate"))
+        << analysed.output;
+}
+
 TEST_F (RenderTool, ClosedStandardStreamsAndIgnoredHangUpsAreRespected)
 {
     writeWav ("in.wav", burstsOverNoiseFloor (4800, 48000.0));

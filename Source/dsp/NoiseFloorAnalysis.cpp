@@ -3,14 +3,48 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+constexpr auto relaxed = std::memory_order_relaxed;
+
+/** The level at which a histogram's count from the bottom bin reaches `wanted`,
+    read within its bin. */
+float levelWhereCountReaches (const std::array<std::int32_t, NoiseFloorAnalysis::numBins>& bins, int firstBin,
+                              float wanted)
+{
+    float seen = 0.0f;
+    for (int bin = firstBin; bin < NoiseFloorAnalysis::numBins; ++bin)
+    {
+        const auto here = static_cast<float> (bins[static_cast<size_t> (bin)]);
+        if (seen + here >= wanted && here > 0.0f)
+            return NoiseFloorAnalysis::lowestDb +
+                   (static_cast<float> (bin) + (wanted - seen) / here) * NoiseFloorAnalysis::binWidthDb;
+        seen += here;
+    }
+    return 0.0f;
+}
+} // namespace
+
 NoiseFloorAnalysis::NoiseFloorAnalysis() { reset(); }
 
 void NoiseFloorAnalysis::reset()
 {
     for (auto& bin : counts)
-        bin.store (0, std::memory_order_relaxed);
+        bin.store (0, relaxed);
+    for (auto& bin : stretch)
+        bin.store (0, relaxed);
     oldest = 0;
     numRemembered = 0;
+    silentRun = 0;
+    heardSound = false;
+    silentGaps.store (0, relaxed);
+    previousLevelDb = lowestDb;
+    inEvent = false;
+    events.store (0, relaxed);
+    briefEvents.store (0, relaxed);
+    stretchLength = 0;
+    anyStretch.store (false, relaxed);
+    loudestStretchThresholdDb.store (lowestDb, relaxed);
 }
 
 void NoiseFloorAnalysis::setMemory (int windows)
@@ -36,20 +70,20 @@ float NoiseFloorAnalysis::levelOfBin (int bin)
 void NoiseFloorAnalysis::count (int bin, int change)
 {
     auto& counter = counts[static_cast<size_t> (bin)];
-    counter.store (counter.load (std::memory_order_relaxed) + change, std::memory_order_relaxed);
+    counter.store (counter.load (relaxed) + change, relaxed);
 }
 
-std::int32_t NoiseFloorAnalysis::snapshot (std::array<std::int32_t, numBins>& bins) const
+std::int32_t NoiseFloorAnalysis::snapshot (Histogram& bins) const
 {
     std::int32_t total = 0;
     for (size_t bin = 0; bin < bins.size(); ++bin)
-        total += bins[bin] = counts[bin].load (std::memory_order_relaxed);
+        total += bins[bin] = counts[bin].load (relaxed);
     return total;
 }
 
 int NoiseFloorAnalysis::getNumWindows() const
 {
-    std::array<std::int32_t, numBins> bins;
+    Histogram bins;
     return snapshot (bins);
 }
 
@@ -68,14 +102,131 @@ void NoiseFloorAnalysis::addWindow (float levelDb)
         remembered[static_cast<size_t> ((oldest + numRemembered) % memory)] = static_cast<std::uint8_t> (bin);
         ++numRemembered;
     }
+    else
+    {
+        followStretch (bin);
+    }
 
     count (bin, +1);
+
+    const bool silent = ! (levelDb > silenceDb);
+    if (silent && ++silentRun == silentGapWindows && heardSound)
+        silentGaps.store (silentGaps.load (relaxed) + 1, relaxed);
+    if (! silent)
+    {
+        silentRun = 0;
+        heardSound = true;
+    }
+
+    followEvents (silent ? lowestDb : levelDb);
+}
+
+void NoiseFloorAnalysis::followEvents (float levelDb)
+{
+    auto finish = [this] {
+        events.store (events.load (relaxed) + 1, relaxed);
+        if (eventWindows <= briefEventWindows)
+            briefEvents.store (briefEvents.load (relaxed) + 1, relaxed);
+        inEvent = false;
+    };
+
+    if (levelDb >= previousLevelDb + onsetJumpDb)
+    {
+        if (inEvent)
+            finish();
+        inEvent = true;
+        eventPeakDb = levelDb;
+        eventWindows = 0;
+    }
+    else if (inEvent)
+    {
+        ++eventWindows;
+        if (eventWindows <= 3) // a hit still rising
+            eventPeakDb = std::max (eventPeakDb, levelDb);
+        if (levelDb < eventPeakDb - eventFallDb || eventWindows > 8 * briefEventWindows)
+            finish();
+    }
+    previousLevelDb = levelDb;
+}
+
+void NoiseFloorAnalysis::followStretch (int bin)
+{
+    auto& counter = stretch[static_cast<size_t> (bin)];
+    counter.store (counter.load (relaxed) + 1, relaxed);
+    if (++stretchLength < stretchWindows)
+        return;
+
+    // Once a stretch, O(numBins): about one bin a window.
+    Histogram bins;
+    std::int32_t audible = 0;
+    for (size_t b = 0; b < bins.size(); ++b)
+    {
+        bins[b] = stretch[b].exchange (0, relaxed);
+        audible += b > static_cast<size_t> (binOf (silenceDb)) ? bins[b] : 0;
+    }
+    stretchLength = 0;
+
+    const auto floor = findFloor (bins);
+    if (audible < minimumWindows || ! floor.found)
+        return;
+
+    if (! anyStretch.load (relaxed) || floor.thresholdDb() > loudestStretchThresholdDb.load (relaxed))
+    {
+        loudestStretchThresholdDb.store (floor.thresholdDb(), relaxed);
+        loudestStretchFloorDb.store (floor.levelDb, relaxed);
+        loudestStretchSpreadDb.store (floor.spreadDb, relaxed);
+    }
+    if (! anyStretch.load (relaxed) || floor.levelDb < quietestStretchFloorDb.load (relaxed))
+        quietestStretchFloorDb.store (floor.levelDb, relaxed);
+    anyStretch.store (true, relaxed);
+}
+
+NoiseFloorAnalysis::Floor NoiseFloorAnalysis::findFloor (const Histogram& bins)
+{
+    const int firstAudibleBin = binOf (silenceDb) + 1;
+    auto smoothed = [&] (int bin) {
+        auto at = [&] (int b) {
+            return b >= firstAudibleBin && b < numBins ? bins[static_cast<size_t> (b)] : 0;
+        };
+        return static_cast<float> (at (bin - 1) + 2 * at (bin) + at (bin + 1)) * 0.25f;
+    };
+
+    float highest = 0.0f;
+    for (int bin = firstAudibleBin; bin < numBins; ++bin)
+        highest = std::max (highest, smoothed (bin));
+
+    // The lowest peak that stands out: a local maximum over 2 bins each side, at
+    // least a quarter of the highest.
+    Floor floor;
+    for (int bin = firstAudibleBin; bin < numBins && ! floor.found; ++bin)
+    {
+        const float here = smoothed (bin);
+        if (here <= 0.0f || here < 0.25f * highest)
+            continue;
+        bool peak = true;
+        for (int d = -2; d <= 2 && peak; ++d)
+            peak = d == 0 || smoothed (bin + d) <= here;
+        if (! peak)
+            continue;
+
+        floor.found = true;
+        floor.levelDb = levelOfBin (bin);
+
+        // The floor's windows below its peak are half of them; its 10th percentile lies there.
+        float below = 0.5f * static_cast<float> (bins[static_cast<size_t> (bin)]);
+        for (int b = firstAudibleBin; b < bin; ++b)
+            below += static_cast<float> (bins[static_cast<size_t> (b)]);
+        const float tenth =
+            levelWhereCountReaches (bins, firstAudibleBin, 2.0f * below * floorSpreadPercentile);
+        floor.spreadDb = std::max (0.0f, floor.levelDb - tenth);
+    }
+    return floor;
 }
 
 NoiseFloorAnalysis::Suggestion NoiseFloorAnalysis::suggest (float minimumDb, float maximumDb,
                                                             float stepDb) const
 {
-    std::array<std::int32_t, numBins> bins;
+    Histogram bins;
     const std::int32_t total = snapshot (bins);
     const int firstAudibleBin = binOf (silenceDb) + 1;
     std::int32_t audible = 0;
@@ -89,24 +240,50 @@ NoiseFloorAnalysis::Suggestion NoiseFloorAnalysis::suggest (float minimumDb, flo
         return result;
     }
 
-    auto percentile = [&] (float fraction) {
-        const auto wanted = static_cast<std::int32_t> (std::ceil (fraction * static_cast<float> (audible)));
-        std::int32_t seen = 0;
-        for (int bin = firstAudibleBin; bin < numBins; ++bin)
-            if ((seen += bins[static_cast<size_t> (bin)]) >= std::max (wanted, 1))
-                return levelOfBin (bin);
-        return levelOfBin (numBins - 1);
-    };
-    result.floorDb = percentile (floorPercentile);
-    result.signalDb = percentile (signalPercentile);
+    result.signalDb =
+        levelWhereCountReaches (bins, firstAudibleBin, signalPercentile * static_cast<float> (audible));
+    const auto heard = events.load (relaxed);
+    if (heard >= minimumEvents && briefEvents.load (relaxed) * 10 >= heard * 7)
+        result.attackMs = fastAttackMs;
 
-    const float ceiling = result.signalDb - marginBelowSignalDb;
-    float threshold =
-        std::clamp (std::min (result.floorDb + marginAboveFloorDb, ceiling), minimumDb, maximumDb);
-    if (stepDb > 0.0f) // onto the step below, so never nearer the signal
-        threshold = minimumDb + std::floor ((threshold - minimumDb) / stepDb + 1.0e-3f) * stepDb;
+    if (silentGaps.load (relaxed) >= silentGapsToRefuse && (total - audible) * 10 >= total)
+    {
+        result.verdict = Verdict::silentGaps;
+        return result;
+    }
 
-    if (threshold < result.floorDb + leastMarginAboveFloorDb || threshold > ceiling)
+    auto floor = findFloor (bins);
+    result.floorDb = result.quietestFloorDb = floor.levelDb;
+    if (memory == 0 && anyStretch.load (relaxed) && floor.found)
+    {
+        // A floor that changes level: the threshold serves the loudest stretch.
+        const float loudest = loudestStretchFloorDb.load (relaxed);
+        result.quietestFloorDb = std::min (floor.levelDb, quietestStretchFloorDb.load (relaxed));
+        if (loudest - result.quietestFloorDb > floorChangeDb &&
+            loudestStretchThresholdDb.load (relaxed) > floor.thresholdDb())
+        {
+            floor.levelDb = result.floorDb = loudest;
+            floor.spreadDb = loudestStretchSpreadDb.load (relaxed);
+        }
+    }
+
+    // The quietest of the sounds above the floor's swings must stay over the close point.
+    const float edgeDb = floor.levelDb + quietSoundEdgeSpreads * floor.spreadDb + quietSoundEdgeDb;
+    const int edgeBin = std::clamp (binOf (edgeDb) + 1, firstAudibleBin, numBins - 1);
+    std::int32_t sounds = 0;
+    for (int bin = edgeBin; bin < numBins; ++bin)
+        sounds += bins[static_cast<size_t> (bin)];
+    const float quietestSoundDb =
+        levelWhereCountReaches (bins, edgeBin, quietSoundShare * static_cast<float> (sounds));
+    const float ceilingDb = quietestSoundDb + ceilingOverQuietSoundDb;
+
+    result.aboveSwingsDb = floor.thresholdDb();
+    result.quietestSoundDb = quietestSoundDb;
+    float threshold = std::clamp (std::min (floor.thresholdDb(), ceilingDb), minimumDb, maximumDb);
+    if (stepDb > 0.0f)
+        threshold = minimumDb + std::round ((threshold - minimumDb) / stepDb) * stepDb;
+
+    if (! floor.found || threshold < floor.levelDb + leastMarginAboveFloorDb || sounds == 0)
     {
         result.verdict = Verdict::noClearFloor;
         return result;
@@ -129,6 +306,8 @@ const char* NoiseFloorAnalysis::reasonFor (Verdict verdict)
         return "nothing but digital silence";
     case Verdict::noClearFloor:
         return "no clear noise floor";
+    case Verdict::silentGaps:
+        return "digital silence between the sounds: no noise to gate";
     }
     return "";
 }

@@ -89,7 +89,7 @@ void Lv2EditorBridge::showReport (std::uint32_t port, float value)
     case learnerState:
     {
         const auto state = juce::roundToInt (value);
-        learnerVerdict = state >= 0 && state <= static_cast<int> (NoiseFloorAnalysis::Verdict::noClearFloor)
+        learnerVerdict = state >= 0 && state <= static_cast<int> (NoiseFloorAnalysis::lastVerdict)
                              ? static_cast<NoiseFloorAnalysis::Verdict> (state)
                              : NoiseFloorAnalysis::Verdict::tooShort;
         model.showSuggestionLearntElsewhere (learnerVerdict, learntThresholdDb);

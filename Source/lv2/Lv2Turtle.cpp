@@ -58,7 +58,7 @@ std::string scalePointsForLearner()
     std::ostringstream points;
     using Verdict = NoiseFloorAnalysis::Verdict;
     const Verdict verdicts[] = { Verdict::suggested, Verdict::tooShort, Verdict::silent,
-                                 Verdict::noClearFloor };
+                                 Verdict::noClearFloor, Verdict::silentGaps };
     for (const auto verdict : verdicts)
     {
         const std::string label =

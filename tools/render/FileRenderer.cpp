@@ -132,8 +132,8 @@ FileRenderer::Result FileRenderer::openStandardInput (const juce::String& name, 
         return Result::failure (name + ": " + why);
 
     juce::String error;
-    // --threshold auto reads the audio twice.
-    const bool passedOn = ! standardInputIsKeptFirst && ! options.autoThreshold &&
+    // --threshold auto and --attack auto read the audio twice.
+    const bool passedOn = ! standardInputIsKeptFirst && ! options.autoThreshold && ! options.autoAttack &&
                           standardStreams::canBeReadAsItComes (header, (size_t) headerLength);
     if (passedOn)
     {
@@ -188,7 +188,8 @@ FileRenderer::Result FileRenderer::render (const juce::File& input,
 
     auto fileSettings = settings;
     std::optional<NoiseFloorAnalysis::Suggestion> levels;
-    if (options.autoThreshold || options.analyseOnly)
+    juce::StringArray analysisNotes;
+    if (options.autoThreshold || options.autoAttack || options.analyseOnly)
     {
         levels.emplace();
         if (auto analysed = analyse (audio, name, *levels); analysed.message.isNotEmpty())
@@ -203,9 +204,16 @@ FileRenderer::Result FileRenderer::render (const juce::File& input,
             result.isAnalysis = true;
             return result;
         }
-        if (levels->verdict != NoiseFloorAnalysis::Verdict::suggested)
+        if (options.autoThreshold && levels->verdict != NoiseFloorAnalysis::Verdict::suggested)
             return Result::failure (line + "; not gated (give it --threshold DB)");
-        fileSettings.thresholdDb = levels->thresholdDb;
+        if (options.autoThreshold)
+            fileSettings.thresholdDb = levels->thresholdDb;
+        if (levels->attackMs > 0.0f && options.autoAttack)
+            fileSettings.attackMs = levels->attackMs;
+        else if (levels->attackMs > 0.0f && fileSettings.attackMs > 2.0f * levels->attackMs)
+            analysisNotes.add (name + ": short hits (percussive): an attack of " +
+                               juce::String (levels->attackMs, 1) + " ms keeps their transients, " +
+                               juce::String (fileSettings.attackMs, 1) + " ms cuts them (--attack auto)");
         if (! audio.rewind())
             return Result::failure (name + ": cannot be read a second time");
     }
@@ -215,11 +223,14 @@ FileRenderer::Result FileRenderer::render (const juce::File& input,
     if (result.message.isNotEmpty())
         return result;
 
-    const auto notes = result.notes;
+    auto notes = result.notes;
+    notes.addArray (analysisNotes);
     result = renderTo (audio, destination, input, fileSettings, levels, progress);
     result.notes.addArray (notes, 0);
-    if (levels && result.ok)
+    if (levels && result.ok && options.autoThreshold)
         result.message << "; " << describe (*levels);
+    if (levels && result.ok && options.autoAttack)
+        result.message << "; attack " << juce::String (fileSettings.attackMs, 1) << " ms";
     if (result.ok && options.verbosity == RenderOptions::Verbosity::verbose)
         result.message << " [" << audio.describeFormat() << " -> " << destination.type->title << ", "
                        << soundFormats::describeEncoding (destination.format) << "]";
@@ -369,14 +380,21 @@ juce::String FileRenderer::describe (const NoiseFloorAnalysis::Suggestion& level
         return "too short to learn a noise floor from (it takes " +
                juce::String (NoiseFloorAnalysis::minimumWindows) + " windows of " +
                juce::String (gate::windowLength) + " samples above digital silence, about 2 s at 48 kHz)";
-    if (levels.verdict == Verdict::silent)
+    if (levels.verdict == Verdict::silent || levels.verdict == Verdict::silentGaps)
         return NoiseFloorAnalysis::reasonFor (levels.verdict);
 
-    const auto found = "noise floor " + juce::String (levels.floorDb, 1) + " dB, signal " +
-                       juce::String (levels.signalDb, 1) + " dB";
+    auto found = "noise floor " + juce::String (levels.floorDb, 1) + " dB";
+    if (levels.floorDb - levels.quietestFloorDb > NoiseFloorAnalysis::floorChangeDb)
+        found << " (it changes: from " << juce::String (levels.quietestFloorDb, 1)
+              << " dB; the threshold serves the loudest)";
+    found << ", signal " << juce::String (levels.signalDb, 1) << " dB";
     if (levels.verdict == Verdict::noClearFloor)
         return juce::String (NoiseFloorAnalysis::reasonFor (levels.verdict)) + " (" + found + ")";
-    return found + ", threshold " + juce::String (levels.thresholdDb, 1) + " dB";
+
+    found << ", threshold " << juce::String (levels.thresholdDb, 1) << " dB";
+    if (levels.attackMs > 0.0f)
+        found << ", percussive: attack " << juce::String (levels.attackMs, 1) << " ms";
+    return found;
 }
 
 FileRenderer::Result FileRenderer::renderTo (AudioInput& audioInput, const Destination& destination,

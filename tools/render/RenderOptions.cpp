@@ -100,7 +100,7 @@ juce::String suggestionFor (const juce::String& option)
 
 const char* RenderOptions::usage()
 {
-    return "usage: torrix-render [--threshold DB|auto] [--attack MS] [--release MS] [--state FILE]\n"
+    return "usage: torrix-render [--threshold DB|auto] [--attack MS|auto] [--release MS] [--state FILE]\n"
            "                     [--save-state FILE] [--block N] [--plot FILE.png] [--jobs N] [--force]\n"
            "                     [--type TYPE] [--bits N] [-q|-v] [-o OUT | --out-dir DIR] [--] IN...\n"
            "       torrix-render --analyse IN...";
@@ -114,18 +114,21 @@ const char* RenderOptions::help()
            "NAME-gated.wav beside it unless -o or --out-dir says otherwise.\n"
            "A single - reads standard input (the format is taken from the stream) or, after -o,\n"
            "writes standard output: sox in.flac -t wav - | torrix-render -o - - | sox -t wav - out.flac\n"
-           "Standard input is read as it comes, except FLAC, CAF and RF64, with --threshold auto and\n"
-           "on Windows, where it is kept in $TMPDIR first (up to 4 GiB, refused at once when the first\n"
-           "bytes are not audio). Standard output is kept whole in $TMPDIR while a file is gated\n"
-           "(disk, not memory, as large as the output).\n"
+           "Standard input is read as it comes, except FLAC, CAF and RF64, with --threshold auto or\n"
+           "--attack auto (read twice) and on Windows, where it is kept in $TMPDIR first (up to\n"
+           "4 GiB, refused at once when the first bytes are not audio). Standard output is kept whole\n"
+           "in $TMPDIR while a file is gated (disk, not memory, as large as the output).\n"
            "\n"
            "Settings (rounded to 0.1 and held inside the range, as in a host):\n"
            "  --threshold DB      level below which the gate closes, in dB; -80 to -10, default -68\n"
-           "                      (--threshold -50); auto: each file's own, 8 dB over its noise\n"
-           "                      floor and at least 10 dB under its signal (--threshold auto); a\n"
-           "                      file with no clear noise floor is not gated\n"
+           "                      (--threshold -50); auto: each file's own, over its noise floor's\n"
+           "                      swings and under its quietest sounds (--threshold auto; the rule\n"
+           "                      is in the README); a file with no clear noise floor, or digital\n"
+           "                      silence between its sounds, is not gated\n"
            "  --attack MS         time the gain takes to rise as the gate opens, in milliseconds;\n"
-           "                      0.1 to 50, default 26 (--attack 5)\n"
+           "                      0.1 to 50, default 26 (--attack 5); auto: 1 ms for a file of\n"
+           "                      short hits (drums), which a slower attack would cut, else the\n"
+           "                      attack given or saved (--attack auto)\n"
            "  --release MS        time the gain takes to fall as the gate closes, in milliseconds;\n"
            "                      5 to 500, default 200 (--release 80)\n"
            "  --state FILE        start from a state saved by the plug-in or by --save-state; the\n"
@@ -272,6 +275,13 @@ RenderOptions RenderOptions::parse (const juce::StringArray& commandLine, juce::
             options.autoThreshold = true;
             options.thresholdDb.reset();
         }
+        else if (argument == "--attack" &&
+                 (attachedValue ? *attachedValue == "auto"
+                                : i + 1 < arguments.size() && arguments[i + 1] == "auto"))
+        {
+            nextValue();
+            options.autoAttack = true;
+        }
         else if (argument == "--analyse" || argument == "--analyze" || argument == "--dry-run")
         {
             options.analyseOnly = true;
@@ -280,6 +290,8 @@ RenderOptions RenderOptions::parse (const juce::StringArray& commandLine, juce::
         {
             if (argument == "--threshold")
                 options.autoThreshold = false;
+            if (argument == "--attack")
+                options.autoAttack = false;
             const auto number = numberFor (argument);
             if (! number)
                 return {};
@@ -390,6 +402,8 @@ RenderOptions RenderOptions::parse (const juce::StringArray& commandLine, juce::
         error = "--analyse needs input files";
     else if (options.autoThreshold && options.saveStateFile != juce::File())
         error = "--save-state keeps one threshold, not each file's own: give --threshold DB with it";
+    else if (options.autoAttack && options.saveStateFile != juce::File())
+        error = "--save-state keeps one attack, not each file's own: give --attack MS with it";
     else if (options.outputFile != juce::File() && options.outputDirectory != juce::File())
         error = "-o and --out-dir cannot be used together";
     else if (options.outputFile != juce::File() && options.inputs.size() > 1)

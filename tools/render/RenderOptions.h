@@ -16,6 +16,7 @@ struct RenderOptions
 
     std::optional<float> thresholdDb;
     bool autoThreshold = false; // --threshold auto: each file's own, from its noise floor
+    bool autoAttack = false;    // --attack auto: fast for percussive files, else the attack given
     bool analyseOnly = false;   // --analyse: print each file's levels, write nothing
     std::optional<float> attackMs;
     std::optional<float> releaseMs;

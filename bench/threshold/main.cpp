@@ -1,0 +1,141 @@
+// The learnt threshold against the best fixed one: each recording of the set is
+// gated at every threshold from -80 to -10 dB in 1 dB steps to find the one that
+// cuts the most noise while the signal is kept, and at the threshold (and attack)
+// the noise-floor analysis suggests. Prints a row a recording and the totals;
+// exits 1 when the learnt threshold misses the targets (--check).
+#include "Judge.h"
+#include "plugin/Parameters.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+using namespace threshold_bench;
+
+namespace
+{
+constexpr double usefulCutDb = 10.0;
+constexpr double nearOracleDb = 3.0;
+
+NoiseFloorAnalysis::Suggestion analyse (const Recording& recording)
+{
+    NoiseFloorAnalysis analysis;
+    GateEngine engine;
+    engine.prepare (sampleRate);
+    engine.setAnalysis (&analysis);
+    auto audio = recording.audio;
+    const GateEngine::Settings defaults { params::threshold.defaultValue, params::attack.defaultValue,
+                                          params::release.defaultValue };
+    for (int start = 0; start < recording.numSamples(); start += 16384)
+    {
+        float* channels[2] = { audio[0].data() + start, audio[1].data() + start };
+        engine.process (channels, 2, std::min (16384, recording.numSamples() - start), defaults);
+    }
+    return analysis.suggest (params::threshold.minimum, params::threshold.maximum, params::step);
+}
+
+struct Oracle
+{
+    std::optional<int> bestDb; // the lowest threshold that cuts the most with the signal kept
+    double cutDb = 0.0;
+    int lowestKeptDb = 0, highestKeptDb = 0; // thresholds within 3 dB of the best cut
+};
+
+Oracle findOracle (const Recording& recording, float attackMs)
+{
+    Oracle oracle;
+    std::vector<std::pair<int, double>> kept;
+    for (int thresholdDb = -80; thresholdDb <= -10; ++thresholdDb)
+    {
+        const auto outcome = judge (
+            recording, { (float) thresholdDb, attackMs, params::release.defaultValue }, recording.percussive);
+        if (! outcome.signalKept())
+            continue;
+        kept.emplace_back (thresholdDb, outcome.noiseCutDb);
+        if (! oracle.bestDb || outcome.noiseCutDb > oracle.cutDb + 0.05)
+        {
+            oracle.bestDb = thresholdDb;
+            oracle.cutDb = outcome.noiseCutDb;
+        }
+    }
+    oracle.lowestKeptDb = 0;
+    for (const auto& [thresholdDb, cut] : kept)
+        if (cut >= oracle.cutDb - nearOracleDb)
+        {
+            oracle.lowestKeptDb = oracle.lowestKeptDb == 0 ? thresholdDb : oracle.lowestKeptDb;
+            oracle.highestKeptDb = thresholdDb;
+        }
+    return oracle;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const bool check = argc > 1 && std::strcmp (argv[1], "--check") == 0;
+    const auto started = std::chrono::steady_clock::now();
+    const auto recordings = makeRecordings();
+
+    std::printf ("%-20s %7s %-17s %8s %8s %11s %9s  %-24s %s\n", "recording", "auto dB", "oracle dB (3 dB)",
+                 "auto cut", "best cut", "signal", "worst win", "floor / swings / quiet", "verdict");
+    int useful = 0, near = 0, chopped = 0, refusals = 0, wrongRefusals = 0;
+    for (const auto& recording : recordings)
+    {
+        const auto suggestion = analyse (recording);
+        const float attackMs =
+            suggestion.verdict == NoiseFloorAnalysis::Verdict::suggested && suggestion.attackMs > 0.0f
+                ? suggestion.attackMs
+                : params::attack.defaultValue;
+        const auto oracle = findOracle (recording, attackMs);
+        const bool isUseful = oracle.bestDb && oracle.cutDb >= usefulCutDb;
+        useful += isUseful ? 1 : 0;
+
+        char oracleText[32] = "none";
+        if (oracle.bestDb)
+            std::snprintf (oracleText, sizeof (oracleText), "%d (%d..%d)", *oracle.bestDb,
+                           oracle.lowestKeptDb, oracle.highestKeptDb);
+
+        if (suggestion.verdict != NoiseFloorAnalysis::Verdict::suggested)
+        {
+            ++refusals;
+            wrongRefusals += isUseful ? 1 : 0;
+            std::printf ("%-20s %7s %-17s %8s %8.1f %11s %9s  %-24s refused: %s%s\n", recording.name.c_str(),
+                         "-", oracleText, "-", oracle.cutDb, "-", "-", "",
+                         NoiseFloorAnalysis::reasonFor (suggestion.verdict),
+                         isUseful ? " (WRONG: a useful threshold exists)" : "");
+            continue;
+        }
+
+        const auto outcome =
+            judge (recording, { suggestion.thresholdDb, attackMs, params::release.defaultValue },
+                   recording.percussive);
+        const bool kept = outcome.signalKept();
+        const bool isNear = kept && isUseful && outcome.noiseCutDb >= oracle.cutDb - nearOracleDb;
+        chopped += kept ? 0 : 1;
+        near += isNear ? 1 : 0;
+
+        char signalText[32];
+        std::snprintf (signalText, sizeof (signalText), "%+.1f%s", outcome.signalChangeDb,
+                       kept ? "" : " CHOP");
+        char levelsText[40];
+        std::snprintf (levelsText, sizeof (levelsText), "%.1f / %.1f / %.1f", suggestion.floorDb,
+                       suggestion.aboveSwingsDb, suggestion.quietestSoundDb);
+        std::printf ("%-20s %7.1f %-17s %8.1f %8.1f %11s %9.1f  %-24s %s%s\n", recording.name.c_str(),
+                     suggestion.thresholdDb, oracleText, outcome.noiseCutDb, oracle.cutDb, signalText,
+                     std::min (outcome.worstWindowDb, recording.percussive ? outcome.worstOnsetDb : 0.0),
+                     levelsText,
+                     ! isUseful ? "no useful threshold" : (isNear ? "within 3 dB" : "short of the oracle"),
+                     attackMs != params::attack.defaultValue ? " (fast attack)" : "");
+    }
+
+    const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    std::printf (
+        "\n%zu recordings, %d with a useful threshold (%.0f dB of cut or more): auto within %.0f dB of "
+        "the oracle on %d (%.0f %%); signal chopped on %d; %d refused, %d of them wrongly (%.0f s)\n",
+        recordings.size(), useful, usefulCutDb, nearOracleDb, near, useful > 0 ? 100.0 * near / useful : 0.0,
+        chopped, refusals, wrongRefusals, seconds);
+
+    const bool met = near * 5 >= useful * 4 && chopped == 0 && wrongRefusals == 0;
+    return check && ! met ? 1 : 0;
+}
