@@ -27,8 +27,9 @@ struct RenderTool : ::testing::Test
 {
     void SetUp() override
     {
+        // A name of its own: ctest runs these tests in parallel processes.
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("torrix-render-test", "", false);
+                     .getChildFile ("torrix-render-test-" + juce::Uuid().toString());
         ASSERT_TRUE (folder.createDirectory());
     }
 
