@@ -71,8 +71,9 @@ for type in wav flac; do
     fi
 done
 # A grid of settings over a level that rises through every threshold and falls
-# again over a noise floor: the gate's ramps, decisions and smoothing all run.
-sox -n -r 48000 -c 2 -b 24 "$work/sweep.wav" synth 8 sine 440 vol 0.6 fade t 4 8 4
+# again over a noise floor, then the floor alone (which --threshold auto learns
+# from): the gate's ramps, decisions and smoothing all run.
+sox -n -r 48000 -c 2 -b 24 "$work/sweep.wav" synth 5 sine 440 vol 0.6 fade t 2.5 5 2.5 pad 0 3
 sox -n -r 48000 -c 2 -b 24 "$work/floor.wav" synth 8 pinknoise vol 0.0004
 sox -m "$work/sweep.wav" "$work/floor.wav" "$work/grid.wav"
 settings=()

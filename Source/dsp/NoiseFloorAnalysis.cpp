@@ -166,8 +166,12 @@ void NoiseFloorAnalysis::followStretch (int bin)
     }
     stretchLength = 0;
 
+    // A stretch without pauses (a held chord, a tone) has no floor of its own:
+    // its lowest peak must lie well under its loudest windows.
     const auto floor = findFloor (bins);
-    if (audible < minimumWindows || ! floor.found)
+    const float loudestDb =
+        levelWhereCountReaches (bins, binOf (silenceDb) + 1, signalPercentile * static_cast<float> (audible));
+    if (audible < minimumWindows || ! floor.found || floor.levelDb > loudestDb - stretchFloorUnderLoudestDb)
         return;
 
     if (! anyStretch.load (relaxed) || floor.thresholdDb() > loudestStretchThresholdDb.load (relaxed))

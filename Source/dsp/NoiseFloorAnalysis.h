@@ -25,8 +25,9 @@
     It says why there is no threshold: fewer than 200 audible windows (about 2 s
     at 48 kHz) is too short; digital silence in the gaps between the sounds means
     there is no noise to gate. A floor that changes level (the whole history is
-    judged in stretches of 512 windows, about 5.5 s) is followed to its loudest
-    stretch, and the change is reported. Material of short hits (most loud
+    judged in stretches of 512 windows, about 5.5 s, each with a floor 15 dB
+    under its own loudest windows) is followed to its loudest stretch, and the
+    change is reported. Material of short hits (most loud
     events fall 6 dB within 6 windows) is percussive: the suggestion carries a
     fast attack, so the gate opens before the hit has passed.
 
@@ -77,6 +78,7 @@ public:
     static constexpr float floorChangeDb = 6.0f; // stretches whose floors differ more: the floor changes
     static constexpr int minimumWindows = 200;
     static constexpr int stretchWindows = 512;
+    static constexpr float stretchFloorUnderLoudestDb = 15.0f;
     static constexpr int silentGapWindows = 3; // a run of digital silence this long is a gap
     static constexpr int silentGapsToRefuse = 4;
     static constexpr float onsetJumpDb = 10.0f; // from one window to the next: something starts
