@@ -29,7 +29,9 @@ windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 echo "== Tests under Wine"
 # Windows GUI tests need a display; the soak runs only on Linux (minutes each).
-xvfb-run -a ctest --test-dir "$build" --output-on-failure --no-tests=error -j 2 -LE soak ||
+# Wine now and then fails to start a test process at all (no output, 0.02 s; the
+# same test passes 8 of 8 times alone): such a test gets a second start.
+xvfb-run -a ctest --test-dir "$build" --output-on-failure --no-tests=error -j 2 -LE soak --repeat until-pass:2 ||
     fail "tests under Wine"
 
 echo "== DLLs the binaries need"
