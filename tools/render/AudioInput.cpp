@@ -20,7 +20,8 @@ AudioInput::AudioInput (std::unique_ptr<SoundFile> s, int f, juce::int64 claimed
 {}
 
 std::unique_ptr<AudioInput> AudioInput::checked (std::unique_ptr<SoundFile> sound, int format,
-                                                 juce::int64 claimedLength, juce::String& error)
+                                                 juce::int64 claimedLength, SoundFile::Metadata metadata,
+                                                 juce::String& error)
 {
     if (sound->getNumChannels() < 1 || sound->getNumChannels() > 2)
         error = "has " + juce::String (sound->getNumChannels()) +
@@ -29,7 +30,9 @@ std::unique_ptr<AudioInput> AudioInput::checked (std::unique_ptr<SoundFile> soun
         error = "has no valid sample rate";
     if (error.isNotEmpty())
         return {};
-    return std::unique_ptr<AudioInput> (new AudioInput (std::move (sound), format, claimedLength));
+    std::unique_ptr<AudioInput> input (new AudioInput (std::move (sound), format, claimedLength));
+    input->metadata = std::move (metadata);
+    return input;
 }
 
 std::unique_ptr<AudioInput> AudioInput::openFile (const juce::File& file, juce::String& error)
@@ -73,10 +76,9 @@ std::unique_ptr<AudioInput> AudioInput::open (const StreamSource& source, juce::
             sound = std::move (raw);
     }
 
-    auto input = checked (std::move (sound), format, claimedLength, error);
+    auto input = checked (std::move (sound), format, claimedLength, metadata, error);
     if (input != nullptr)
     {
-        input->metadata = metadata;
         input->notes = clampNotes;
         if (metadata.cuesInFile > (juce::int64) metadata.cues.size())
             input->notes.add ("its metadata claims " + juce::String (metadata.cuesInFile) +
@@ -95,11 +97,8 @@ std::unique_ptr<AudioInput> AudioInput::openPipe (int descriptor, juce::String& 
         return {};
     }
     const auto format = sound->getFormat();
-    const auto metadata = sound->readMetadata();
-    auto input = checked (std::move (sound), format, -1, error);
-    if (input != nullptr)
-        input->metadata = metadata;
-    return input;
+    auto metadata = sound->readMetadata();
+    return checked (std::move (sound), format, -1, std::move (metadata), error);
 }
 
 int AudioInput::read (juce::AudioBuffer<float>& audio, int frames)

@@ -65,7 +65,8 @@ public:
 private:
     AudioInput (std::unique_ptr<SoundFile> sound, int format, juce::int64 claimedLength);
     static std::unique_ptr<AudioInput> checked (std::unique_ptr<SoundFile> sound, int format,
-                                                juce::int64 claimedLength, juce::String& error);
+                                                juce::int64 claimedLength, SoundFile::Metadata metadata,
+                                                juce::String& error);
 
     std::unique_ptr<SoundFile> sound;
     int format = 0;

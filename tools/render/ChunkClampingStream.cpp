@@ -30,7 +30,6 @@ juce::int64 findNextAudioChunk (juce::InputStream& stream, juce::int64 from)
     }
     return stream.getTotalLength();
 }
-} // namespace
 
 /** Entries of an AIFF MARK chunk: id, position and an even-padded Pascal string. */
 juce::int64 countMarkers (juce::InputStream& stream, juce::int64 end)
@@ -67,6 +66,7 @@ juce::int64 countComments (juce::InputStream& stream, juce::int64 end)
     }
     return count;
 }
+} // namespace
 
 ChunkClampingStream::ChunkClampingStream (std::unique_ptr<juce::InputStream> s)
     : source (std::move (s))

@@ -148,7 +148,6 @@ std::unique_ptr<SoundFile> SoundFile::openToWrite (std::unique_ptr<juce::OutputS
         // PEAK chunk, whose time stamp would make two runs' bytes differ.
         sf_command (written->file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
         sf_command (written->file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-        written->claimedFrames = 0;
     }
     return written;
 }
