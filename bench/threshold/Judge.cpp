@@ -36,31 +36,53 @@ Outcome judge (const Recording& recording, const GateEngine::Settings& settings,
 
     Outcome outcome;
     outcome.judgesOnsets = judgeOnsets;
-    double noiseIn = 0, noiseOut = 0, signalIn = 0, signalOut = 0;
+    double noiseIn = 0, noiseOut = 0;
     int noiseSamples = 0;
     for (int i = 0; i < length; ++i)
-    {
         if (recording.noise[(size_t) i])
         {
             noiseIn += power (recording.audio, i);
             noiseOut += power (out, i);
             ++noiseSamples;
         }
-        if (recording.signal[(size_t) i])
+    outcome.noiseCutDb = noiseSamples > 0 ? db (noiseIn / std::max (noiseOut, 1.0e-30)) : 0.0;
+    const double floorPower = noiseSamples > 0 ? noiseIn / noiseSamples : 2.0e-9;
+
+    // Each sound's opening after a pause (no signal, or a signal sunk under the
+    // floor, for 10 ms): the attack's, judged only when onsets count.
+    const int pause = static_cast<int> (pauseSeconds * sampleRate);
+    const int settling = static_cast<int> (settlingTimeConstants * settings.attackMs / 1000.0 * sampleRate);
+    std::vector<std::uint8_t> opening ((size_t) length, 0);
+    double soundSum = 0.0;
+    for (int i = 0, lastHeard = -pause - 1; i < length; ++i)
+    {
+        const auto sample = (double) recording.sound[(size_t) i];
+        soundSum += 2.0 * sample * sample;
+        if (i >= pause)
+        {
+            const auto old = (double) recording.sound[(size_t) (i - pause)];
+            soundSum -= 2.0 * old * old;
+        }
+        const bool heard = recording.signal[(size_t) i] && soundSum / pause >= floorPower;
+        if (! heard)
+            continue;
+        if (i - lastHeard > pause)
+            std::fill (opening.begin() + i, opening.begin() + std::min (length, i + settling), 1);
+        lastHeard = i;
+    }
+
+    double signalIn = 0, signalOut = 0;
+    for (int i = 0; i < length; ++i)
+        if (recording.signal[(size_t) i] && (judgeOnsets || ! opening[(size_t) i]))
         {
             signalIn += power (recording.audio, i);
             signalOut += power (out, i);
         }
-    }
-    outcome.noiseCutDb = noiseSamples > 0 ? db (noiseIn / std::max (noiseOut, 1.0e-30)) : 0.0;
     outcome.signalChangeDb = signalIn > 0 ? db (signalOut / signalIn) : 0.0;
 
-    // Windows of the signal that stand 10 dB clear of the floor are judged.
-    const double floorPower = noiseSamples > 0 ? noiseIn / noiseSamples : 2.0e-9;
+    // Windows of the signal that stand 10 dB clear of the floor are judged, from
+    // each sound's start or, after an opening that is not judged, from its end.
     const int window = static_cast<int> (judgedWindowSeconds * sampleRate);
-    const int pause = static_cast<int> (pauseSeconds * sampleRate);
-    const int settling = static_cast<int> (settlingTimeConstants * settings.attackMs / 1000.0 * sampleRate);
-    int lastSignal = -pause - 1;
     for (int i = 0; i < length;)
     {
         if (! recording.signal[(size_t) i])
@@ -68,28 +90,36 @@ Outcome judge (const Recording& recording, const GateEngine::Settings& settings,
             ++i;
             continue;
         }
-        const bool afterPause = i - lastSignal > pause;
         int end = i;
         while (end < length && recording.signal[(size_t) end])
             ++end;
-        // After a pause, the gate's opening (its attack) is judged only when onsets count;
-        // the windows after it always are.
-        const int settled = afterPause ? i + settling : i;
-        for (int start = judgeOnsets || ! afterPause ? i : settled; start + window <= end; start += window)
+        for (int start = i; start + window <= end;)
         {
+            if (! judgeOnsets && opening[(size_t) start])
+            {
+                ++start;
+                continue;
+            }
+            const auto* from = opening.data() + start + 1;
+            if (const auto* next = std::find (from, from + window - 1, 1);
+                ! judgeOnsets && next != from + window - 1)
+            {
+                start = static_cast<int> (next - opening.data());
+                continue;
+            }
             double in = 0, gated = 0;
             for (int j = start; j < start + window; ++j)
             {
                 in += power (recording.audio, j);
                 gated += power (out, j);
             }
-            if (in / window < floorPower * 10.0)
-                continue;
-            const double change = db (gated / in);
-            auto& worst = start < settled ? outcome.worstOnsetDb : outcome.worstWindowDb;
-            worst = std::min (worst, change);
+            if (in / window >= floorPower * 10.0)
+            {
+                auto& worst = opening[(size_t) start] ? outcome.worstOnsetDb : outcome.worstWindowDb;
+                worst = std::min (worst, db (gated / in));
+            }
+            start += window;
         }
-        lastSignal = end - 1;
         i = end;
     }
     return outcome;

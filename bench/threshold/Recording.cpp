@@ -444,6 +444,9 @@ Recording make (const Recipe& recipe, std::uint64_t seed)
         }
     }
 
+    recording.sound = track.samples;
+    std::fill (recording.sound.begin(), recording.sound.begin() + std::min (silent, length), 0.0f);
+
     // Noise: no sound from 20 ms before to 400 ms after (the gate's hold and
     // release), and not digital silence. The gate starts open, as if after a sound.
     recording.signal.assign ((size_t) length, 0);

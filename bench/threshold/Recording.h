@@ -25,6 +25,10 @@ struct Recording
     std::vector<std::uint8_t> signal;
     std::vector<std::uint8_t> noise;
 
+    // The sound without its floor (the same in both channels), to tell where it
+    // sinks under the floor: a pause for the gate at any threshold.
+    std::vector<float> sound;
+
     int numSamples() const { return static_cast<int> (audio[0].size()); }
 };
 
