@@ -5,7 +5,8 @@ set(TORRIX_SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/../Source")
 set(TORRIX_ENGINE_SOURCES
     dsp/GateEngine.cpp
     dsp/PortableMath.cpp
-    dsp/NoiseFloorAnalysis.cpp)
+    dsp/NoiseFloorAnalysis.cpp
+    dsp/ThresholdSearch.cpp)
 
 # The plug-in's model: processor, parameters, saved state, what the host does.
 set(TORRIX_PLUGIN_SOURCES

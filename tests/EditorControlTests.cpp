@@ -320,14 +320,15 @@ TEST_F (ControlsFixture, TheThresholdMenuSetsItFromTheRecentNoiseFloorInOneGestu
     processor.prepareToPlay (48000.0, 512);
     EXPECT_FALSE (noiseFloorItem().isEnabled);
 
-    // Bursts at -11 dB over a steady floor at -75 dB: the threshold goes about 8 dB over it.
-    play (testing_helpers::burstsOverNoiseFloor (5 * 48000, 48000.0));
+    // Bursts at -11 dB over a steady floor at -75 dB: the threshold goes about 7 dB
+    // over it, where the gate cuts it in full.
+    play (testing_helpers::burstsOverNoiseFloor (5 * 48000, 48000.0, 1, 1.0));
     const auto item = noiseFloorItem();
     ASSERT_TRUE (item.isEnabled) << item.text;
-    EXPECT_EQ (item.text, "Set from the noise floor (-67.0 dB)");
+    EXPECT_EQ (item.text, "Set from the noise floor (-67.7 dB)");
     GestureLog log (processor);
     item.action();
-    EXPECT_FLOAT_EQ (value (params::threshold.id), -67.0f);
+    EXPECT_FLOAT_EQ (value (params::threshold.id), -67.7f);
     EXPECT_EQ (log.of (params::threshold.id), "bve");
 
     // Only the last ten seconds count: steady noise since then has no floor to find.

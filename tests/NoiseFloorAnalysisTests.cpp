@@ -14,6 +14,8 @@ constexpr double sampleRate = 48000.0;
 constexpr int second = 48000;
 
 using Verdict = NoiseFloorAnalysis::Verdict;
+const NoiseFloorAnalysis::Gate gateTimes { sampleRate, params::attack.defaultValue,
+                                           params::release.defaultValue };
 
 /** Stereo material, with the stretches where it is wanted signal marked. */
 struct Material
@@ -96,7 +98,7 @@ NoiseFloorAnalysis::Suggestion analyse (const Material& material)
 {
     NoiseFloorAnalysis analysis;
     gate (material, params::threshold.defaultValue, &analysis);
-    return analysis.suggest (params::threshold.minimum, params::threshold.maximum, params::step);
+    return analysis.suggest (params::threshold.minimum, params::threshold.maximum, params::step, gateTimes);
 }
 
 float rmsDb (const Material& m, int start, int end)
@@ -175,7 +177,7 @@ NoiseFloorAnalysis::Suggestion suggestFor (const std::vector<float>& windowLevel
     NoiseFloorAnalysis analysis;
     for (const float level : windowLevels)
         analysis.addWindow (level);
-    return analysis.suggest (-80.0f, -10.0f, 0.1f);
+    return analysis.suggest (-80.0f, -10.0f, 0.1f, gateTimes);
 }
 
 /** `seconds` of windows: a floor swinging by `swingDb` either way (twice its standard
@@ -212,8 +214,8 @@ TEST (NoiseFloorAnalysis, SwingsShortHitsSilentGapsAndAStepAreEachToldApart)
     EXPECT_GT (swinging.thresholdDb, -54.0f + 1.0f) << "over the loudest swing, with room for the ramp";
     EXPECT_GT (swinging.thresholdDb, speech.thresholdDb + 3.0f);
 
-    // Hits that fall 3 dB a window, one every 20 windows.
-    const auto drums = suggestFor (windows (20.0f, -60.0f, 1.0f, -12.0f, 8, 3.0f, 20));
+    // Hits that fall 3 dB a window, one every 40 windows.
+    const auto drums = suggestFor (windows (20.0f, -60.0f, 1.0f, -12.0f, 8, 3.0f, 40));
     ASSERT_EQ (drums.verdict, Verdict::suggested);
     EXPECT_EQ (drums.attackMs, NoiseFloorAnalysis::fastAttackMs);
 
@@ -235,34 +237,43 @@ TEST (NoiseFloorAnalysis, SwingsShortHitsSilentGapsAndAStepAreEachToldApart)
 TEST (NoiseFloorAnalysis, WithAMemoryOnlyTheLastWindowsCount)
 {
     NoiseFloorAnalysis analysis;
-    analysis.setMemory (300);
-    for (int i = 0; i < 900; ++i)
-        analysis.addWindow (i % 4 == 0 ? -20.0f : -60.0f); // speech-like: a clear floor
-    EXPECT_EQ (analysis.suggest (-80.0f, -10.0f, 0.1f).verdict, Verdict::suggested);
-    EXPECT_EQ (analysis.getNumWindows(), 300);
+    analysis.setMemory (1000);
+    for (const float level : windows (15.0f, -60.0f, 1.0f, -20.0f, 20, 0.2f, 60))
+        analysis.addWindow (level);
+    EXPECT_EQ (analysis.suggest (-80.0f, -10.0f, 0.1f, gateTimes).verdict, Verdict::suggested);
+    EXPECT_EQ (analysis.getNumWindows(), 1000);
 
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 1000; ++i)
         analysis.addWindow (-30.0f); // then steady: the floor has scrolled away
-    EXPECT_EQ (analysis.suggest (-80.0f, -10.0f, 0.1f).verdict, Verdict::noClearFloor);
+    EXPECT_EQ (analysis.suggest (-80.0f, -10.0f, 0.1f, gateTimes).verdict, Verdict::noClearFloor);
 }
 
 TEST (NoiseFloorAnalysis, HoldsTheThresholdInTheParameterRangeOnItsStep)
 {
     struct Case
     {
-        float floorDb, signalDb, expectedDb;
+        float floorDb, signalDb, lowestDb, highestDb;
     };
-    // A steady floor has no spread: 8 dB over it, unless the quietest sounds are nearer.
-    for (const auto c : { Case { -89.0f, -20.0f, -80.0f }, // 8 dB above the floor is below the range
-                          Case { -60.0f, -20.0f, -51.75f }, Case { -45.0f, -30.0f, -36.75f },
-                          Case { -50.0f, -40.0f, -42.0f } })
+    // A steady floor is cut in full once it lies at the bottom of the ramp, 7 dB
+    // under the threshold; below the range the threshold is the range's minimum.
+    for (const auto c : { Case { -89.0f, -20.0f, -80.0f, -80.0f }, Case { -60.0f, -20.0f, -54.0f, -52.5f },
+                          Case { -45.0f, -30.0f, -39.0f, -37.5f } })
     {
         NoiseFloorAnalysis analysis;
-        for (int i = 0; i < 1000; ++i)
-            analysis.addWindow (i % 3 == 0 ? c.signalDb : c.floorDb);
-        const auto suggestion = analysis.suggest (-80.0f, -10.0f, 0.1f);
+        for (int i = 0; i < 1200; ++i)
+            analysis.addWindow (i % 60 < 20 ? c.signalDb : c.floorDb);
+        const auto suggestion = analysis.suggest (-80.0f, -10.0f, 0.1f, gateTimes);
         ASSERT_EQ (suggestion.verdict, Verdict::suggested) << c.floorDb;
-        EXPECT_NEAR (suggestion.thresholdDb, c.expectedDb, NoiseFloorAnalysis::binWidthDb) << c.floorDb;
+        EXPECT_GE (suggestion.thresholdDb, c.lowestDb) << c.floorDb;
+        EXPECT_LE (suggestion.thresholdDb, c.highestDb) << c.floorDb;
+        const float steps = (suggestion.thresholdDb + 80.0f) / 0.1f;
+        EXPECT_NEAR (steps, std::round (steps), 1.0e-3f) << c.floorDb;
     }
+
+    // Sounds only 10 dB over a floor leave no room for a threshold between them.
+    NoiseFloorAnalysis analysis;
+    for (int i = 0; i < 1200; ++i)
+        analysis.addWindow (i % 60 < 20 ? -40.0f : -50.0f);
+    EXPECT_EQ (analysis.suggest (-80.0f, -10.0f, 0.1f, gateTimes).verdict, Verdict::noClearFloor);
 }
 } // namespace

@@ -1081,16 +1081,23 @@ TEST_F (RenderTool, ABatchShowsOneProgressLineOnATerminalOnly)
 
 TEST_F (RenderTool, AThresholdFromEachFilesNoiseFloor)
 {
-    writeWav ("bursts.wav", burstsOverNoiseFloor (3 * 48000, 48000.0)); // floor -75 dB, bursts -11 dB
+    // Floor -75 dB, bursts -11 dB with pauses of 0.67 s; with pauses of 0.17 s the
+    // gate never closes long enough to cut the floor.
+    writeWav ("bursts.wav", burstsOverNoiseFloor (6 * 48000, 48000.0, 1, 1.0));
+    writeWav ("busy.wav", burstsOverNoiseFloor (6 * 48000, 48000.0));
     juce::Random random (3);
     writeWav ("steady.wav", testing_helpers::makeBuffer (
                                 2, 3 * 48000, [&] (int, int) { return 0.1f * random.nextFloat() - 0.05f; }));
 
     // One line a file on standard output, for a pipe; a file it cannot learn from fails.
-    const auto analysed = shell ("'" TORRIX_RENDER_PATH "' --analyse bursts.wav steady.wav 2> /dev/null");
+    const auto analysed =
+        shell ("'" TORRIX_RENDER_PATH "' --analyse bursts.wav steady.wav busy.wav 2> /dev/null");
     EXPECT_EQ (analysed.exitCode, 1) << analysed.output;
     EXPECT_TRUE (analysed.output.contains ("bursts.wav: noise floor -75")) << analysed.output;
     EXPECT_TRUE (analysed.output.contains ("steady.wav: no clear noise floor")) << analysed.output;
+    EXPECT_TRUE (
+        analysed.output.contains ("busy.wav: pauses too short for the gate to close (noise floor -75"))
+        << analysed.output;
     EXPECT_FALSE (file ("bursts-gated.wav").exists());
     const auto fromPipe = shell ("cat bursts.wav | '" TORRIX_RENDER_PATH "' --analyse - 2> /dev/null");
     EXPECT_EQ (fromPipe.exitCode, 0) << fromPipe.output;
@@ -1117,18 +1124,18 @@ TEST_F (RenderTool, AThresholdFromEachFilesNoiseFloor)
 
 TEST_F (RenderTool, ShortHitsGetAFastAttackAndSilentGapsNoThreshold)
 {
-    // Hits that decay within 30 ms, four a second, over a floor at -70 dB; and
-    // the same with digital silence between them.
-    auto hits = [] (bool silentBetween) {
+    // Hits that fall with a 30 ms time constant over a floor at -76 dB, one a
+    // second; and four a second with digital silence between them.
+    auto hits = [] (bool silentBetween, int perSecond) {
         juce::Random random (4);
-        return testing_helpers::makeBuffer (2, 6 * 48000, [&, silentBetween] (int, int i) {
-            const float hit = 0.5f * std::exp (-static_cast<float> (i % 12000) / 1440.0f);
+        return testing_helpers::makeBuffer (2, 8 * 48000, [&, silentBetween, perSecond] (int, int i) {
+            const float hit = 0.5f * std::exp (-static_cast<float> (i % (48000 / perSecond)) / 1440.0f);
             const float noise = random.nextFloat() * 2.0f - 1.0f;
             return silentBetween && hit < 0.001f ? 0.0f : (hit + 0.0003f) * noise;
         });
     };
-    writeWav ("drums.wav", hits (false));
-    writeWav ("edited.wav", hits (true));
+    writeWav ("drums.wav", hits (false, 1));
+    writeWav ("edited.wav", hits (true, 4));
 
     const auto warned = run ({ "--threshold", "auto", path ("drums.wav") });
     ASSERT_EQ (warned.exitCode, 0) << warned.output;

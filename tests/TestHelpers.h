@@ -32,10 +32,10 @@ inline juce::AudioBuffer<float> constantBuffer (int numChannels, int numSamples,
 
 /** Loud noise bursts over a quiet noise floor, so the gate opens, holds, closes and ramps. */
 inline juce::AudioBuffer<float> burstsOverNoiseFloor (int numSamples, double sampleRate,
-                                                      juce::uint32 seed = 1)
+                                                      juce::uint32 seed = 1, double periodSeconds = 0.25)
 {
     juce::Random random (static_cast<juce::int64> (seed));
-    const int period = static_cast<int> (sampleRate * 0.25);
+    const int period = static_cast<int> (sampleRate * periodSeconds);
     const int burstLength = period / 3;
 
     return makeBuffer (2, numSamples, [&] (int, int i) {

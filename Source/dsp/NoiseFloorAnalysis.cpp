@@ -35,6 +35,9 @@ void NoiseFloorAnalysis::reset()
         bin.store (0, relaxed);
     oldest = 0;
     numRemembered = 0;
+    oldestForReaders.store (0, relaxed);
+    numRememberedForReaders.store (0, relaxed);
+    everyLevel.clear();
     silentRun = 0;
     heardSound = false;
     silentGaps.store (0, relaxed);
@@ -44,7 +47,7 @@ void NoiseFloorAnalysis::reset()
     briefEvents.store (0, relaxed);
     stretchLength = 0;
     anyStretch.store (false, relaxed);
-    loudestStretchThresholdDb.store (lowestDb, relaxed);
+    loudestStretchEdgeDb.store (lowestDb, relaxed);
 }
 
 void NoiseFloorAnalysis::setMemory (int windows)
@@ -89,21 +92,25 @@ int NoiseFloorAnalysis::getNumWindows() const
 
 void NoiseFloorAnalysis::addWindow (float levelDb)
 {
+    levelDb = levelDb > lowestDb ? levelDb : lowestDb; // NaN as the detector reads it: its floor
     const int bin = binOf (levelDb);
 
     if (memory > 0)
     {
         if (numRemembered == memory)
         {
-            count (remembered[static_cast<size_t> (oldest)], -1);
+            count (binOf (remembered[static_cast<size_t> (oldest)].load (relaxed)), -1);
             oldest = (oldest + 1) % memory;
             --numRemembered;
         }
-        remembered[static_cast<size_t> ((oldest + numRemembered) % memory)] = static_cast<std::uint8_t> (bin);
+        remembered[static_cast<size_t> ((oldest + numRemembered) % memory)].store (levelDb, relaxed);
         ++numRemembered;
+        oldestForReaders.store (oldest, relaxed);
+        numRememberedForReaders.store (numRemembered, relaxed);
     }
     else
     {
+        everyLevel.push_back (levelDb);
         followStretch (bin);
     }
 
@@ -171,12 +178,12 @@ void NoiseFloorAnalysis::followStretch (int bin)
     const auto floor = findFloor (bins);
     const float loudestDb =
         levelWhereCountReaches (bins, binOf (silenceDb) + 1, signalPercentile * static_cast<float> (audible));
-    if (audible < minimumWindows || ! floor.found || floor.levelDb > loudestDb - stretchFloorUnderLoudestDb)
+    if (audible < minimumWindows || ! floor.found || floor.levelDb > loudestDb - floorUnderLoudestDb)
         return;
 
-    if (! anyStretch.load (relaxed) || floor.thresholdDb() > loudestStretchThresholdDb.load (relaxed))
+    if (! anyStretch.load (relaxed) || floor.edgeDb() > loudestStretchEdgeDb.load (relaxed))
     {
-        loudestStretchThresholdDb.store (floor.thresholdDb(), relaxed);
+        loudestStretchEdgeDb.store (floor.edgeDb(), relaxed);
         loudestStretchFloorDb.store (floor.levelDb, relaxed);
         loudestStretchSpreadDb.store (floor.spreadDb, relaxed);
     }
@@ -227,8 +234,8 @@ NoiseFloorAnalysis::Floor NoiseFloorAnalysis::findFloor (const Histogram& bins)
     return floor;
 }
 
-NoiseFloorAnalysis::Suggestion NoiseFloorAnalysis::suggest (float minimumDb, float maximumDb,
-                                                            float stepDb) const
+NoiseFloorAnalysis::Suggestion NoiseFloorAnalysis::suggest (float minimumDb, float maximumDb, float stepDb,
+                                                            const Gate& gate) const
 {
     Histogram bins;
     const std::int32_t total = snapshot (bins);
@@ -247,7 +254,8 @@ NoiseFloorAnalysis::Suggestion NoiseFloorAnalysis::suggest (float minimumDb, flo
     result.signalDb =
         levelWhereCountReaches (bins, firstAudibleBin, signalPercentile * static_cast<float> (audible));
     const auto heard = events.load (relaxed);
-    if (heard >= minimumEvents && briefEvents.load (relaxed) * 10 >= heard * 7)
+    const bool percussive = heard >= minimumEvents && briefEvents.load (relaxed) * 10 >= heard * 7;
+    if (percussive)
         result.attackMs = fastAttackMs;
 
     if (silentGaps.load (relaxed) >= silentGapsToRefuse && (total - audible) * 10 >= total)
@@ -264,38 +272,62 @@ NoiseFloorAnalysis::Suggestion NoiseFloorAnalysis::suggest (float minimumDb, flo
         const float loudest = loudestStretchFloorDb.load (relaxed);
         result.quietestFloorDb = std::min (floor.levelDb, quietestStretchFloorDb.load (relaxed));
         if (loudest - result.quietestFloorDb > floorChangeDb &&
-            loudestStretchThresholdDb.load (relaxed) > floor.thresholdDb())
+            loudestStretchEdgeDb.load (relaxed) > floor.edgeDb())
         {
             floor.levelDb = result.floorDb = loudest;
             floor.spreadDb = loudestStretchSpreadDb.load (relaxed);
         }
     }
-
-    // The quietest of the sounds above the floor's swings must stay over the close point.
-    const float edgeDb = floor.levelDb + quietSoundEdgeSpreads * floor.spreadDb + quietSoundEdgeDb;
-    const int edgeBin = std::clamp (binOf (edgeDb) + 1, firstAudibleBin, numBins - 1);
-    std::int32_t sounds = 0;
-    for (int bin = edgeBin; bin < numBins; ++bin)
-        sounds += bins[static_cast<size_t> (bin)];
-    const float quietestSoundDb =
-        levelWhereCountReaches (bins, edgeBin, quietSoundShare * static_cast<float> (sounds));
-    const float ceilingDb = quietestSoundDb + ceilingOverQuietSoundDb;
-
-    result.aboveSwingsDb = floor.thresholdDb();
-    result.quietestSoundDb = quietestSoundDb;
-    float threshold = std::clamp (std::min (floor.thresholdDb(), ceilingDb), minimumDb, maximumDb);
-    if (stepDb > 0.0f)
-        threshold = minimumDb + std::round ((threshold - minimumDb) / stepDb) * stepDb;
-
-    if (! floor.found || threshold < floor.levelDb + leastMarginAboveFloorDb || sounds == 0)
+    // Material without pauses (a held chord, a swell) has no floor of its own.
+    if (! floor.found || floor.levelDb > result.signalDb - floorUnderLoudestDb)
     {
         result.verdict = Verdict::noClearFloor;
         return result;
     }
 
+    const ThresholdSearch::Gate searched { gate.sampleRate, percussive ? fastAttackMs : gate.attackMs,
+                                           gate.releaseMs, percussive };
+    const auto found =
+        searchThreshold ({ floor.levelDb, floor.edgeDb() }, searched,
+                         std::max (minimumDb, floor.levelDb + leastMarginAboveFloorDb), maximumDb);
+    if (! found.found)
+    {
+        result.verdict = found.pausesTooShort ? Verdict::shortPauses : Verdict::noClearFloor;
+        return result;
+    }
+
+    float threshold = std::clamp (found.thresholdDb, minimumDb, maximumDb);
+    if (stepDb > 0.0f)
+        threshold = minimumDb + std::round ((threshold - minimumDb) / stepDb) * stepDb;
     result.verdict = Verdict::suggested;
     result.thresholdDb = threshold;
+    result.floorCutDb = found.figures.floorCutDb;
     return result;
+}
+
+ThresholdSearch::Result NoiseFloorAnalysis::searchThreshold (const ThresholdSearch::Floor& floor,
+                                                             const ThresholdSearch::Gate& gate, float fromDb,
+                                                             float toDb) const
+{
+    if (memory == 0)
+    {
+        // Offline: every window is here already.
+        std::vector<std::uint8_t> flags (everyLevel.size());
+        const ThresholdSearch search (everyLevel.data(), flags.data(), static_cast<int> (everyLevel.size()),
+                                      floor, gate);
+        return search.search (fromDb, toDb);
+    }
+
+    // The remembered windows in order, as they are now.
+    std::array<float, maxRememberedWindows> levels;
+    std::array<std::uint8_t, maxRememberedWindows> flags;
+    const int first = oldestForReaders.load (relaxed);
+    const int length = std::min (numRememberedForReaders.load (relaxed), memory);
+    for (int i = 0; i < length; ++i)
+        levels[static_cast<size_t> (i)] =
+            remembered[static_cast<size_t> ((first + i) % memory)].load (relaxed);
+    const ThresholdSearch search (levels.data(), flags.data(), length, floor, gate);
+    return search.search (fromDb, toDb);
 }
 
 const char* NoiseFloorAnalysis::reasonFor (Verdict verdict)
@@ -312,6 +344,8 @@ const char* NoiseFloorAnalysis::reasonFor (Verdict verdict)
         return "no clear noise floor";
     case Verdict::silentGaps:
         return "digital silence between the sounds: no noise to gate";
+    case Verdict::shortPauses:
+        return "pauses too short for the gate to close";
     }
     return "";
 }

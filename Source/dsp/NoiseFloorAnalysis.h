@@ -1,41 +1,48 @@
 #pragma once
 
+#include "ThresholdSearch.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 /** Suggests a threshold for a recording from the gate detector's own levels: the
     level of each 512-sample window (both channels linked), as the gate compares
     it with the threshold.
 
-    The rule: the windows' levels go into a histogram of 0.5 dB bins. Digital
+    The floor: the windows' levels go into a histogram of 0.5 dB bins. Digital
     silence (at or below -90 dB) is left out: it is no recording's noise floor.
     The noise floor is the lowest clear peak of the histogram (the level the
-    recording rests at between its sounds), and its spread the distance from
-    that peak down to the floor's own 10th percentile, read on the peak's lower
-    side, which no sound reaches. A floor that swings (brown noise, room tone)
-    swings as far above its peak as below, and the gate must neither open on
-    those swings nor leave the floor on its ramp, which reaches full cut only
-    7 dB under the threshold: the threshold goes 8 dB plus 1.4 times the spread
-    over the floor. It stays 2 dB under the quietest sounds (the quietest 5 % of
-    the windows above the floor's swings), so the gate does not close on a soft
-    word ending; if that leaves it less than 3 dB over the floor, the material
-    has no clear floor. The signal is the level of the loudest 2 % of windows.
+    recording rests at between its sounds); its spread is the distance from that
+    peak down to the floor's own 10th percentile, read on the peak's lower side,
+    which no sound reaches. A floor swings as far above its peak as below: the
+    windows over 2.5 spreads + 1.5 dB above it are sounds.
+
+    The threshold: the gate is tried on the windows themselves, in order, at
+    every threshold from 3 dB over the floor up (ThresholdSearch): the lowest
+    one that cuts the floor nearly as far as any can, while the sounds keep
+    their level. Where no threshold cuts the floor by 10 dB with the sounds
+    kept, the material has no clear floor. The signal is the level of the
+    loudest 2 % of windows.
 
     It says why there is no threshold: fewer than 200 audible windows (about 2 s
     at 48 kHz) is too short; digital silence in the gaps between the sounds means
     there is no noise to gate. A floor that changes level (the whole history is
     judged in stretches of 512 windows, about 5.5 s, each with a floor 15 dB
     under its own loudest windows) is followed to its loudest stretch, and the
-    change is reported. Material of short hits (most loud
-    events fall 6 dB within 6 windows) is percussive: the suggestion carries a
-    fast attack, so the gate opens before the hit has passed.
+    change is reported. Material of short hits (most loud events fall 6 dB within
+    6 windows) is percussive: the suggestion carries a fast attack, so the gate
+    opens before the hit has passed, and the search judges the hits' onsets too.
 
-    Adding a window is O(1) and allocates nothing, so the audio thread can feed it
-    (once a stretch it reads its 200 bins); with a memory set, only the last
-    windows count and stretches are not kept. One thread adds windows; any thread
-    may ask for a suggestion (the counts are relaxed atomics: a suggestion made
-    while windows arrive may miss the latest of them).
+    Adding a window is O(1) and allocates nothing with a memory set (the plug-in
+    sets one from the start): only the last windows count, kept in order, and
+    stretches are not followed. Without one (offline, as torrix-render reads a
+    file) every window is kept, in a list that grows. One thread adds windows;
+    any thread may ask for a suggestion (the counts and remembered levels are
+    relaxed atomics: a suggestion made while windows arrive may miss the latest
+    of them). A suggestion with a memory allocates nothing and costs a pass over
+    the remembered windows for each threshold tried.
 */
 class NoiseFloorAnalysis
 {
@@ -46,9 +53,10 @@ public:
         tooShort,     // not enough audio yet
         silent,       // nothing but digital silence
         noClearFloor, // the quiet and the loud parts are too close
-        silentGaps    // digital silence between the sounds: no noise to gate
+        silentGaps,   // digital silence between the sounds: no noise to gate
+        shortPauses   // the pauses end before the gate's hold and release have cut the floor
     };
-    static constexpr Verdict lastVerdict = Verdict::silentGaps;
+    static constexpr Verdict lastVerdict = Verdict::shortPauses;
 
     struct Suggestion
     {
@@ -58,8 +66,15 @@ public:
         float thresholdDb;            // when suggested
         float attackMs = 0.0f;        // fastAttackMs for percussive material, else 0: keep the user's
         float quietestFloorDb = 0.0f; // below floorDb when the floor changes level
-        float aboveSwingsDb = 0.0f;   // where the floor alone would put the threshold
-        float quietestSoundDb = 0.0f; // the quietest sounds' level, which caps it
+        float floorCutDb = 0.0f;      // how far the gate is expected to cut the floor
+    };
+
+    /** The gate the threshold is for. */
+    struct Gate
+    {
+        double sampleRate;
+        float attackMs;
+        float releaseMs;
     };
 
     static constexpr float binWidthDb = 0.5f;
@@ -68,17 +83,13 @@ public:
     static constexpr float silenceDb = -90.0f;
     static constexpr float floorSpreadPercentile = 0.1f;
     static constexpr float signalPercentile = 0.98f;
-    static constexpr float marginAboveFloorDb = 8.0f;
-    static constexpr float marginPerSpreadDb = 1.4f;
-    static constexpr float quietSoundEdgeSpreads = 2.5f;
-    static constexpr float quietSoundEdgeDb = 1.5f;
-    static constexpr float quietSoundShare = 0.05f;
-    static constexpr float ceilingOverQuietSoundDb = -2.0f;
+    static constexpr float swingsEdgeSpreads = 2.5f;
+    static constexpr float swingsEdgeDb = 1.5f;
     static constexpr float leastMarginAboveFloorDb = 3.0f;
     static constexpr float floorChangeDb = 6.0f; // stretches whose floors differ more: the floor changes
     static constexpr int minimumWindows = 200;
     static constexpr int stretchWindows = 512;
-    static constexpr float stretchFloorUnderLoudestDb = 15.0f;
+    static constexpr float floorUnderLoudestDb = 12.0f;
     static constexpr int silentGapWindows = 3; // a run of digital silence this long is a gap
     static constexpr int silentGapsToRefuse = 4;
     static constexpr float onsetJumpDb = 10.0f; // from one window to the next: something starts
@@ -102,8 +113,10 @@ public:
     /** How many windows count now. */
     int getNumWindows() const;
 
-    /** The threshold for the windows so far, within minimumDb..maximumDb on stepDb. */
-    Suggestion suggest (float minimumDb, float maximumDb, float stepDb) const;
+    /** The threshold for the windows so far, within minimumDb..maximumDb on stepDb,
+        for a gate with these times (the attack is the suggestion's own for
+        percussive material). */
+    Suggestion suggest (float minimumDb, float maximumDb, float stepDb, const Gate& gate) const;
 
     /** Why a verdict gives no threshold, in a few words ("not enough audio yet"). */
     static const char* reasonFor (Verdict verdict);
@@ -118,9 +131,13 @@ private:
         float levelDb = lowestDb;
         float spreadDb = 0.0f;
 
-        float thresholdDb() const { return levelDb + marginAboveFloorDb + marginPerSpreadDb * spreadDb; }
+        /** The top of the floor's swings: what is louder is a sound. */
+        float edgeDb() const { return levelDb + swingsEdgeSpreads * spreadDb + swingsEdgeDb; }
     };
     static Floor findFloor (const Histogram& bins);
+    ThresholdSearch::Result searchThreshold (const ThresholdSearch::Floor& floor,
+                                             const ThresholdSearch::Gate& gate, float fromDb,
+                                             float toDb) const;
 
     static int binOf (float levelDb);
     static float levelOfBin (int bin);
@@ -132,9 +149,11 @@ private:
 
     std::array<std::atomic<std::int32_t>, numBins> counts;
 
-    // The remembered windows' bins, oldest first from `oldest`; used by one thread.
-    std::array<std::uint8_t, maxRememberedWindows> remembered {};
+    // The remembered windows' levels, oldest first from `oldest`.
+    std::array<std::atomic<float>, maxRememberedWindows> remembered;
+    std::atomic<int> oldestForReaders { 0 }, numRememberedForReaders { 0 };
     int memory = 0;
+    std::vector<float> everyLevel; // without a memory
     int oldest = 0;
     int numRemembered = 0;
 
@@ -154,7 +173,7 @@ private:
     // The current stretch, and the loudest and quietest floors of those done.
     std::array<std::atomic<std::int32_t>, numBins> stretch;
     int stretchLength = 0;
-    std::atomic<float> loudestStretchThresholdDb { lowestDb };
+    std::atomic<float> loudestStretchEdgeDb { lowestDb };
     std::atomic<float> loudestStretchFloorDb { lowestDb };
     std::atomic<float> loudestStretchSpreadDb { 0.0f };
     std::atomic<float> quietestStretchFloorDb { 0.0f };

@@ -184,7 +184,9 @@ void Lv2GatePlugin::publishLearntThreshold (std::uint32_t numSamples)
     {
         samplesSinceSuggestion = 0;
         const auto& threshold = params::threshold;
-        const auto suggestion = noiseFloor.suggest (threshold.minimum, threshold.maximum, params::step);
+        const auto settings = currentSettings();
+        const auto suggestion = noiseFloor.suggest (threshold.minimum, threshold.maximum, params::step,
+                                                    { sampleRate, settings.attackMs, settings.releaseMs });
         const bool learnt = suggestion.verdict == NoiseFloorAnalysis::Verdict::suggested;
         learntThresholdDb = learnt ? suggestion.thresholdDb : threshold.defaultValue;
         learnerState = lv2_ports::learnerStateFor (suggestion.verdict);

@@ -57,8 +57,8 @@ std::string scalePointsForLearner()
 {
     std::ostringstream points;
     using Verdict = NoiseFloorAnalysis::Verdict;
-    const Verdict verdicts[] = { Verdict::suggested, Verdict::tooShort, Verdict::silent,
-                                 Verdict::noClearFloor, Verdict::silentGaps };
+    const Verdict verdicts[] = { Verdict::suggested,    Verdict::tooShort,   Verdict::silent,
+                                 Verdict::noClearFloor, Verdict::silentGaps, Verdict::shortPauses };
     for (const auto verdict : verdicts)
     {
         const std::string label =

@@ -11,6 +11,8 @@ TORRIXAudioProcessor::TORRIXAudioProcessor()
     , parameters (*this, nullptr, PluginState::treeType, createParameterLayout())
 {
     engine.setAnalysis (&noiseFloor);
+    noiseFloor.setMemory (
+        noiseFloorMemoryWindows (engine.getSampleRate())); // never unbounded on the audio thread
     thresholdValue = parameters.getRawParameterValue (params::threshold.id);
     attackValue = parameters.getRawParameterValue (params::attack.id);
     releaseValue = parameters.getRawParameterValue (params::release.id);
@@ -65,8 +67,7 @@ void TORRIXAudioProcessor::setStateInformation (const void* data, int sizeInByte
 void TORRIXAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     engine.prepare (sampleRate); // resets the engine too
-    noiseFloor.setMemory (
-        static_cast<int> (std::ceil (sampleRate * noiseFloorMemorySeconds / gate::windowLength)));
+    noiseFloor.setMemory (noiseFloorMemoryWindows (sampleRate));
     resetMeteringAndTransport();
 }
 
@@ -81,7 +82,15 @@ NoiseFloorAnalysis::Suggestion TORRIXAudioProcessor::suggestThreshold() const
         return { verdict, std::nanf (""), std::nanf (""), thresholdDb };
     }
 
-    return noiseFloor.suggest (params::threshold.minimum, params::threshold.maximum, params::step);
+    const double rate = getSampleRate() > 0.0 ? getSampleRate() : engine.getSampleRate();
+    return noiseFloor.suggest (params::threshold.minimum, params::threshold.maximum, params::step,
+                               { rate, attackValue->load (std::memory_order_relaxed),
+                                 releaseValue->load (std::memory_order_relaxed) });
+}
+
+int TORRIXAudioProcessor::noiseFloorMemoryWindows (double sampleRate)
+{
+    return static_cast<int> (std::ceil (sampleRate * noiseFloorMemorySeconds / gate::windowLength));
 }
 
 void TORRIXAudioProcessor::showSuggestionLearntElsewhere (NoiseFloorAnalysis::Verdict verdict,

@@ -33,7 +33,8 @@ NoiseFloorAnalysis::Suggestion analyse (const Recording& recording)
         float* channels[2] = { audio[0].data() + start, audio[1].data() + start };
         engine.process (channels, 2, std::min (16384, recording.numSamples() - start), defaults);
     }
-    return analysis.suggest (params::threshold.minimum, params::threshold.maximum, params::step);
+    return analysis.suggest (params::threshold.minimum, params::threshold.maximum, params::step,
+                             { sampleRate, defaults.attackMs, defaults.releaseMs });
 }
 
 struct Oracle
@@ -71,14 +72,59 @@ Oracle findOracle (const Recording& recording, float attackMs)
 }
 } // namespace
 
+/** Each recording's window levels with how much of each window is signal and
+    noise, and the judge's outcome at every threshold: for studying the rule. */
+void dump (const Recording& recording, float attackMs, const std::string& folder)
+{
+    const auto path = folder + "/" + recording.name;
+    if (auto* file = std::fopen ((path + ".windows.csv").c_str(), "w"))
+    {
+        std::fprintf (file, "level,signal,noise\n");
+        for (int start = 0; start + gate::windowLength <= recording.numSamples(); start += gate::windowLength)
+        {
+            double power = 0;
+            int signal = 0, noise = 0;
+            for (int i = start; i < start + gate::windowLength; ++i)
+            {
+                const auto at = (size_t) i;
+                power += 0.5 * ((double) recording.audio[0][at] * recording.audio[0][at] +
+                                (double) recording.audio[1][at] * recording.audio[1][at]);
+                signal += recording.signal[at];
+                noise += recording.noise[at];
+            }
+            std::fprintf (file, "%.3f,%.3f,%.3f\n", 10.0 * std::log10 (power / gate::windowLength + 1.0e-20),
+                          signal / (double) gate::windowLength, noise / (double) gate::windowLength);
+        }
+        std::fclose (file);
+    }
+    if (auto* file = std::fopen ((path + ".oracle.csv").c_str(), "w"))
+    {
+        std::fprintf (file, "threshold,cut,signal,worst,onset\n");
+        for (int thresholdDb = -80; thresholdDb <= -10; ++thresholdDb)
+        {
+            const auto o = judge (recording, { (float) thresholdDb, attackMs, params::release.defaultValue },
+                                  recording.percussive);
+            std::fprintf (file, "%d,%.2f,%.2f,%.2f,%.2f\n", thresholdDb, o.noiseCutDb, o.signalChangeDb,
+                          o.worstWindowDb, o.worstOnsetDb);
+        }
+        std::fclose (file);
+    }
+}
+
 int main (int argc, char** argv)
 {
+    if (argc > 2 && std::strcmp (argv[1], "--dump") == 0)
+    {
+        for (const auto& recording : makeRecordings())
+            dump (recording, recording.percussive ? 1.0f : params::attack.defaultValue, argv[2]);
+        return 0;
+    }
     const bool check = argc > 1 && std::strcmp (argv[1], "--check") == 0;
     const auto started = std::chrono::steady_clock::now();
     const auto recordings = makeRecordings();
 
     std::printf ("%-20s %7s %-17s %8s %8s %11s %9s  %-24s %s\n", "recording", "auto dB", "oracle dB (3 dB)",
-                 "auto cut", "best cut", "signal", "worst win", "floor / swings / quiet", "verdict");
+                 "auto cut", "best cut", "signal", "worst win", "floor / signal / cut", "verdict");
     int useful = 0, near = 0, chopped = 0, refusals = 0, wrongRefusals = 0;
     for (const auto& recording : recordings)
     {
@@ -100,8 +146,11 @@ int main (int argc, char** argv)
         {
             ++refusals;
             wrongRefusals += isUseful ? 1 : 0;
+            char refusedLevels[40];
+            std::snprintf (refusedLevels, sizeof (refusedLevels), "%.1f / %.1f", suggestion.floorDb,
+                           suggestion.signalDb);
             std::printf ("%-20s %7s %-17s %8s %8.1f %11s %9s  %-24s refused: %s%s\n", recording.name.c_str(),
-                         "-", oracleText, "-", oracle.cutDb, "-", "-", "",
+                         "-", oracleText, "-", oracle.cutDb, "-", "-", refusedLevels,
                          NoiseFloorAnalysis::reasonFor (suggestion.verdict),
                          isUseful ? " (WRONG: a useful threshold exists)" : "");
             continue;
@@ -119,8 +168,8 @@ int main (int argc, char** argv)
         std::snprintf (signalText, sizeof (signalText), "%+.1f%s", outcome.signalChangeDb,
                        kept ? "" : " CHOP");
         char levelsText[40];
-        std::snprintf (levelsText, sizeof (levelsText), "%.1f / %.1f / %.1f", suggestion.floorDb,
-                       suggestion.aboveSwingsDb, suggestion.quietestSoundDb);
+        std::snprintf (levelsText, sizeof (levelsText), "%.1f / %.1f", suggestion.floorDb,
+                       suggestion.floorCutDb);
         std::printf ("%-20s %7.1f %-17s %8.1f %8.1f %11s %9.1f  %-24s %s%s\n", recording.name.c_str(),
                      suggestion.thresholdDb, oracleText, outcome.noiseCutDb, oracle.cutDb, signalText,
                      std::min (outcome.worstWindowDb, recording.percussive ? outcome.worstOnsetDb : 0.0),

@@ -192,7 +192,7 @@ TEST (Lv2Plugin, ReportsWhatItLearnsOfTheNoiseFloor)
     EXPECT_EQ (host->report ("learner_state"),
                lv2_ports::learnerStateFor (NoiseFloorAnalysis::Verdict::tooShort));
 
-    const auto input = burstsOverNoiseFloor (static_cast<int> (sampleRate * 12), sampleRate, 2);
+    const auto input = burstsOverNoiseFloor (static_cast<int> (sampleRate * 12), sampleRate, 2, 1.0);
     hostedOutput (*host, input, 256);
     processorOutput (reference, input, 256);
     const auto suggestion = reference.suggestThreshold();

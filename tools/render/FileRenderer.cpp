@@ -369,7 +369,8 @@ FileRenderer::Result FileRenderer::analyse (AudioInput& audioInput, const juce::
     }
 
     const auto& threshold = params::threshold;
-    levels = analysis.suggest (threshold.minimum, threshold.maximum, params::step);
+    levels = analysis.suggest (threshold.minimum, threshold.maximum, params::step,
+                               { audioInput.getSampleRate(), settings.attackMs, settings.releaseMs });
     return {};
 }
 
@@ -388,7 +389,7 @@ juce::String FileRenderer::describe (const NoiseFloorAnalysis::Suggestion& level
         found << " (it changes: from " << juce::String (levels.quietestFloorDb, 1)
               << " dB; the threshold serves the loudest)";
     found << ", signal " << juce::String (levels.signalDb, 1) << " dB";
-    if (levels.verdict == Verdict::noClearFloor)
+    if (levels.verdict == Verdict::noClearFloor || levels.verdict == Verdict::shortPauses)
         return juce::String (NoiseFloorAnalysis::reasonFor (levels.verdict)) + " (" + found + ")";
 
     found << ", threshold " << juce::String (levels.thresholdDb, 1) << " dB";

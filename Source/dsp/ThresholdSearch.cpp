@@ -1,0 +1,257 @@
+#include "ThresholdSearch.h"
+
+#include "FastMath.h"
+#include "GateMath.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace
+{
+constexpr float silenceDb = -90.0f;
+
+// Levels run from -100 dB to a few dB over full scale: well inside exp10's range.
+double powerOf (float levelDb) { return fast_math::exp10 (0.1f * std::min (levelDb, 150.0f)); }
+float dbOf (double powerRatio)
+{
+    return static_cast<float> (10.0 * std::log10 (std::max (powerRatio, 1.0e-30)));
+}
+int windowsIn (double ms, double sampleRate)
+{
+    return static_cast<int> (std::ceil (ms * sampleRate / 1000.0 / gate::windowLength));
+}
+} // namespace
+
+ThresholdSearch::ThresholdSearch (const float* levelsToUse, std::uint8_t* flagsToUse, int numWindows,
+                                  const Floor& floor, const Gate& gateToTry)
+    : levels (levelsToUse)
+    , flags (flagsToUse)
+    , count (numWindows)
+    , gate (gateToTry)
+{
+    std::fill (flags, flags + count, std::uint8_t { 0 });
+    markFloor (floor.edgeDb);
+    markSounds (floor.edgeDb, floor.levelDb);
+}
+
+void ThresholdSearch::markFloor (float edgeDb)
+{
+    // Backwards first: how far the next sound is.
+    int nextSound = count + beforeSoundWindows + 1;
+    for (int i = count; --i >= 0;)
+    {
+        if (levels[i] > edgeDb)
+            nextSound = i;
+        flags[i] = nextSound - i > beforeSoundWindows && levels[i] > silenceDb ? floorWindow : 0;
+    }
+
+    // From the gate's steady state after a sound; in material whose pauses are
+    // all shorter than that, from the end of the hold.
+    floorOnlyInShortPauses = ! keepFloorAfter (windowsIn (afterSoundMs, gate.sampleRate), edgeDb, true);
+    if (floorOnlyInShortPauses)
+        keepFloorAfter (windowsIn (gate::holdTimeMs + holdMarginMs, gate.sampleRate), edgeDb, false);
+}
+
+bool ThresholdSearch::keepFloorAfter (int windowsAfterSound, float edgeDb, bool onlyIfEnough)
+{
+    int floorWindows = 0;
+    for (int i = 0, lastSound = 0; i < count; ++i) // the gate starts open, as after a sound
+    {
+        if (levels[i] > edgeDb)
+            lastSound = i;
+        floorWindows += (flags[i] & floorWindow) && i - lastSound > windowsAfterSound ? 1 : 0;
+    }
+    if (onlyIfEnough && floorWindows < minimumFloorWindows)
+        return false;
+
+    double sum = 0.0;
+    for (int i = 0, lastSound = 0; i < count; ++i)
+    {
+        if (levels[i] > edgeDb)
+            lastSound = i;
+        if ((flags[i] & floorWindow) && i - lastSound > windowsAfterSound)
+            sum += powerOf (levels[i]);
+        else
+            flags[i] &= static_cast<std::uint8_t> (~floorWindow);
+    }
+    floorWindowCount = floorWindows;
+    floorPower = floorWindows > 0 ? sum / floorWindows : powerOf (edgeDb);
+    floorPowerDb = dbOf (floorPower);
+    return true;
+}
+
+void ThresholdSearch::markSounds (float edgeDb, float floorLevelDb)
+{
+    // A sound is heard over the stretch around it that stands out of the floor:
+    // of its power, or of its level where the floor changes and the louder one
+    // is gated (the power is the whole recording's).
+    const float floorDb = std::max (floorPowerDb, floorLevelDb);
+    const float heardDb = floorDb + heardOverFloorDb;
+    judgedPower = powerOf (floorDb + judgedOverFloorDb);
+    const int settling =
+        gate.percussive ? 0 : windowsIn (settlingTimeConstants * gate.attackMs, gate.sampleRate);
+    for (int i = 0; i < count;)
+    {
+        if (! (levels[i] >= heardDb))
+        {
+            ++i;
+            continue;
+        }
+        int end = i;
+        bool sound = false;
+        for (; end < count && levels[end] >= heardDb; ++end)
+            sound = sound || levels[end] > edgeDb;
+        if (sound)
+            for (int j = i; j < end; ++j)
+            {
+                flags[j] |= heardWindow | (j - i < settling ? openingWindow : 0);
+                loudWindows += levels[j] >= floorDb + judgedOverFloorDb ? 1 : 0;
+            }
+        i = end;
+    }
+}
+
+ThresholdSearch::Figures ThresholdSearch::tryThreshold (float thresholdDb) const
+{
+    const gate::Thresholds thresholds (thresholdDb);
+    const int stepSamples = gate::windowLength / subSteps;
+    const auto stepCoefficient = [&] (float ms) {
+        return static_cast<float> (std::exp (-stepSamples / (ms * gate.sampleRate / 1000.0)));
+    };
+    const float attack = stepCoefficient (gate.attackMs), release = stepCoefficient (gate.releaseMs);
+    const int holdLength = gate::holdLengthSamples (gate.sampleRate);
+    const int stretchWindows = std::clamp (
+        static_cast<int> (std::lround (stretchMs * gate.sampleRate / 1000.0 / gate::windowLength)), 1,
+        maxStretchWindows);
+
+    bool open = true;
+    int holdLeft = 0;
+    float gainDb = 0.0f, gainDbOfPower = 0.0f;
+    double gainPower = 1.0;
+    double floorIn = 0, floorOut = 0, soundIn = 0, soundOut = 0;
+    std::array<double, maxStretchWindows> stretchIns {}, stretchOuts {};
+    int stretchLength = 0;
+    Figures figures;
+
+    for (int i = 0; i < count; ++i)
+    {
+        double powerGain = 0.0;
+        for (int step = 0; step < subSteps; ++step)
+        {
+            // The state machine a quarter window at a time, on the window's level.
+            float targetDb;
+            if (holdLeft > 0)
+            {
+                holdLeft -= stepSamples;
+                open = true;
+                targetDb = 0.0f;
+            }
+            else
+            {
+                holdLeft = 0;
+                targetDb = gate::gateTargetDb (open, holdLeft, levels[i], thresholds, holdLength);
+            }
+            gainDb = gate::smoothGainDb (gainDb, targetDb, attack, release);
+            if (gainDb != gainDbOfPower) // the gain rests at 0 or -48 dB most of the time
+            {
+                gainDbOfPower = gainDb;
+                gainPower = powerOf (gainDb);
+            }
+            powerGain += gainPower;
+        }
+        powerGain /= subSteps;
+
+        const auto flag = flags[i];
+        if (flag == 0)
+        {
+            stretchLength = 0;
+            continue;
+        }
+        const double in = powerOf (levels[i]);
+        if (flag & floorWindow)
+        {
+            floorIn += in;
+            floorOut += in * powerGain;
+        }
+
+        // The heard sounds past their openings, and every 50 ms of them.
+        const bool judged = (flag & heardWindow) && ! (flag & openingWindow);
+        if (! judged)
+        {
+            stretchLength = 0;
+            continue;
+        }
+        soundIn += in;
+        soundOut += in * powerGain;
+        const auto slot = static_cast<size_t> (i % maxStretchWindows);
+        stretchIns[slot] = in;
+        stretchOuts[slot] = in * powerGain;
+        if (++stretchLength >= stretchWindows)
+        {
+            double stretchIn = 0.0, stretchOut = 0.0;
+            for (int back = 0; back < stretchWindows; ++back)
+            {
+                const auto at = static_cast<size_t> ((i - back) % maxStretchWindows);
+                stretchIn += stretchIns[at];
+                stretchOut += stretchOuts[at];
+            }
+            if (stretchIn >= stretchWindows * judgedPower)
+                figures.worstStretchDb = std::min (figures.worstStretchDb, dbOf (stretchOut / stretchIn));
+        }
+    }
+
+    figures.floorCutDb = floorIn > 0.0 ? dbOf (floorIn / std::max (floorOut, 1.0e-30)) : 0.0f;
+    figures.soundChangeDb = soundIn > 0.0 ? dbOf (soundOut / soundIn) : 0.0f;
+    return figures;
+}
+
+bool ThresholdSearch::isSafe (const Figures& figures, float baselineWorstDb) const
+{
+    // Where the sounds lose more than that at the lowest threshold already (the
+    // window levels cannot tell why), a little more than they lose there.
+    return figures.soundChangeDb >= leastSoundChangeDb &&
+           figures.worstStretchDb >= std::min (leastStretchChangeDb, baselineWorstDb - moreThanAtLowestDb);
+}
+
+ThresholdSearch::Result ThresholdSearch::search (float lowestDb, float highestDb) const
+{
+    // Up from the lowest until the sounds suffer; the most those thresholds cut.
+    std::array<Figures, maxCandidates> tried;
+    int numSafe = 0, lastRise = 0;
+    float bestCutDb = 0.0f, baselineWorstDb = 0.0f;
+    for (; numSafe < maxCandidates && numSafe - lastRise <= plateauCandidates; ++numSafe)
+    {
+        const float thresholdDb = lowestDb + candidateStepDb * static_cast<float> (numSafe);
+        if (thresholdDb > highestDb)
+            break;
+        tried[(size_t) numSafe] = tryThreshold (thresholdDb);
+        if (numSafe == 0)
+            baselineWorstDb = tried[0].worstStretchDb;
+        if (! isSafe (tried[(size_t) numSafe], baselineWorstDb))
+            break;
+        // Once the cut stops growing, higher thresholds only risk the sounds.
+        if (tried[(size_t) numSafe].floorCutDb > bestCutDb + plateauRiseDb)
+            lastRise = numSafe;
+        bestCutDb = std::max (bestCutDb, tried[(size_t) numSafe].floorCutDb);
+    }
+
+    Result result;
+    if (loudWindows < minimumLoudWindows)
+        return result;
+    if (bestCutDb < usefulCutDb || floorWindowCount == 0)
+    {
+        result.pausesTooShort = floorOnlyInShortPauses;
+        return result;
+    }
+
+    for (int i = 0; i < numSafe; ++i)
+        if (tried[(size_t) i].floorCutDb >= bestCutDb - nearBestCutDb)
+        {
+            result.found = true;
+            result.thresholdDb = lowestDb + candidateStepDb * static_cast<float> (i);
+            result.figures = tried[(size_t) i];
+            return result;
+        }
+    return result;
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstdint>
+
+/** Finds a threshold by trying the gate on a recording's own window levels.
+
+    The levels are those of the detector's 512-sample windows, in order. Windows
+    above `edgeDb` (the top of the floor's swings) are sounds; the quiet windows
+    from 400 ms after a sound (the gate's hold and release) to just before the
+    next are the floor. A sound is heard from where it rises out of the floor
+    (2.5 dB over the floor's power) to where it sinks back into it; its first
+    2.8 attack time constants after a pause are the attack's to lose, whatever the
+    threshold, except for percussive material, whose transients are the point.
+
+    Each candidate threshold is gated with the gate's own state machine, ramp,
+    hold, attack and release, a quarter window at a time. A threshold is safe
+    while the sounds lose at most 0.5 dB in all and no 50 ms of them more than
+    2 dB (each a dB inside what "kept" allows: the levels are a window's, not the
+    sample's the gate sees). The pick is the lowest safe threshold that cuts the
+    floor within 0.5 dB of the most any safe threshold cuts: as far over the floor
+    as the cut needs, and no further into the quiet sounds.
+
+    Allocates nothing: the caller lends the levels and room for one flag a
+    window. Costs one pass over the windows per candidate threshold.
+*/
+class ThresholdSearch
+{
+public:
+    struct Gate
+    {
+        double sampleRate;
+        float attackMs;
+        float releaseMs;
+        bool percussive; // the onsets are judged too
+    };
+
+    /** What the gate does at one threshold, as far as the levels tell. */
+    struct Figures
+    {
+        float floorCutDb = 0.0f;     // how far the floor's power goes down
+        float soundChangeDb = 0.0f;  // the heard sounds' power, out against in
+        float worstStretchDb = 0.0f; // the most 50 ms of a sound goes down (negative)
+    };
+
+    struct Result
+    {
+        bool found = false;          // a safe threshold that cuts the floor usefully
+        bool pausesTooShort = false; // none, and the floor is only heard before the gate has closed
+        float thresholdDb = 0.0f;
+        Figures figures;
+    };
+
+    static constexpr float heardOverFloorDb = 2.5f;
+    static constexpr float judgedOverFloorDb = 10.0f;
+    static constexpr double afterSoundMs = 400.0;
+    static constexpr double holdMarginMs = 50.0;
+    static constexpr int minimumFloorWindows = 100; // about a second
+    static constexpr int minimumLoudWindows = 10;   // 10 dB over the floor: something to keep
+    static constexpr int beforeSoundWindows = 2;
+    static constexpr double stretchMs = 50.0;
+    static constexpr float settlingTimeConstants = 2.8f; // from -48 dB to within 3 dB of open
+    static constexpr float leastSoundChangeDb = -0.5f;
+    static constexpr float leastStretchChangeDb = -2.0f;
+    static constexpr float moreThanAtLowestDb = 0.5f;
+    static constexpr float nearBestCutDb = 0.5f;
+    static constexpr float usefulCutDb = 10.0f;
+    static constexpr float candidateStepDb = 0.5f;
+    static constexpr float plateauRiseDb = 0.25f;
+    static constexpr int plateauCandidates = 12; // 6 dB
+    static constexpr int subSteps = 4;
+    static constexpr int maxStretchWindows = 32; // 50 ms at 192 kHz is 19
+    static constexpr int maxCandidates = 200;    // 100 dB of thresholds
+
+    /** Where the floor lies: its level (the histogram's peak) and the top of its swings. */
+    struct Floor
+    {
+        float levelDb;
+        float edgeDb;
+    };
+
+    /** `flags` must hold `count` bytes; the search writes them. */
+    ThresholdSearch (const float* levels, std::uint8_t* flags, int count, const Floor& floor,
+                     const Gate& gate);
+
+    /** Gates the levels at one threshold. */
+    Figures tryThreshold (float thresholdDb) const;
+
+    /** The pick from lowestDb up to highestDb. */
+    Result search (float lowestDb, float highestDb) const;
+
+    /** The floor's power in dB, as the windows marked floor have it. */
+    float floorDb() const { return floorPowerDb; }
+
+private:
+    enum Flag : std::uint8_t
+    {
+        floorWindow = 1,
+        heardWindow = 2,
+        openingWindow = 4, // a heard sound's first windows after a pause
+    };
+
+    void markFloor (float edgeDb);
+    /** Keeps the floor windows that come `windowsAfterSound` or more after a sound,
+        unless `onlyIfEnough` and they are too few; says whether it kept them. */
+    bool keepFloorAfter (int windowsAfterSound, float edgeDb, bool onlyIfEnough);
+    void markSounds (float edgeDb, float floorLevelDb);
+    bool isSafe (const Figures& figures, float baselineWorstDb) const;
+
+    const float* levels;
+    std::uint8_t* flags;
+    int count;
+    Gate gate;
+    float floorPowerDb = -100.0f;
+    double floorPower = 0.0;
+    double judgedPower = 0.0; // of a window 10 dB over the floor
+    int floorWindowCount = 0;
+    bool floorOnlyInShortPauses = false;
+    int loudWindows = 0;
+};
