@@ -237,6 +237,47 @@ NoiseFloorAnalysis::Floor NoiseFloorAnalysis::findFloor (const Histogram& bins)
 NoiseFloorAnalysis::Suggestion NoiseFloorAnalysis::suggest (float minimumDb, float maximumDb, float stepDb,
                                                             const Gate& gate) const
 {
+    Pending pending;
+    std::vector<std::uint8_t> flags; // offline, where every window is here already
+    if (memory > 0)
+    {
+        beginSuggestion (pending, minimumDb, maximumDb, stepDb, gate);
+    }
+    else
+    {
+        flags.resize (everyLevel.size());
+        startSuggestion (pending, everyLevel.data(), flags.data(), static_cast<int> (everyLevel.size()),
+                         minimumDb, maximumDb, stepDb, gate);
+    }
+    while (! pending.advance (ThresholdSearch::maxCandidates))
+        ;
+    return pending.get();
+}
+
+void NoiseFloorAnalysis::beginSuggestion (Pending& pending, float minimumDb, float maximumDb, float stepDb,
+                                          const Gate& gate) const
+{
+    // The remembered windows in order, as they are now.
+    const int first = oldestForReaders.load (relaxed);
+    const int length = memory > 0 ? std::min (numRememberedForReaders.load (relaxed), memory) : 0;
+    for (int i = 0; i < length; ++i)
+        pending.levels[static_cast<size_t> (i)] =
+            remembered[static_cast<size_t> ((first + i) % memory)].load (relaxed);
+    startSuggestion (pending, pending.levels.data(), pending.flags.data(), length, minimumDb, maximumDb,
+                     stepDb, gate);
+}
+
+void NoiseFloorAnalysis::startSuggestion (Pending& pending, const float* levels, std::uint8_t* flags,
+                                          int count, float minimumDb, float maximumDb, float stepDb,
+                                          const Gate& gate) const
+{
+    pending.search.reset();
+    pending.minimumDb = minimumDb;
+    pending.maximumDb = maximumDb;
+    pending.stepDb = stepDb;
+    auto& result = pending.suggestion;
+    pending.done = true;
+
     Histogram bins;
     const std::int32_t total = snapshot (bins);
     const int firstAudibleBin = binOf (silenceDb) + 1;
@@ -244,13 +285,12 @@ NoiseFloorAnalysis::Suggestion NoiseFloorAnalysis::suggest (float minimumDb, flo
     for (int bin = firstAudibleBin; bin < numBins; ++bin)
         audible += bins[static_cast<size_t> (bin)];
 
-    Suggestion result { Verdict::tooShort, lowestDb, lowestDb, minimumDb };
+    result = { Verdict::tooShort, lowestDb, lowestDb, minimumDb };
     if (audible < minimumWindows)
     {
         result.verdict = total >= minimumWindows ? Verdict::silent : Verdict::tooShort;
-        return result;
+        return;
     }
-
     result.signalDb =
         levelWhereCountReaches (bins, firstAudibleBin, signalPercentile * static_cast<float> (audible));
     const auto heard = events.load (relaxed);
@@ -261,7 +301,7 @@ NoiseFloorAnalysis::Suggestion NoiseFloorAnalysis::suggest (float minimumDb, flo
     if (silentGaps.load (relaxed) >= silentGapsToRefuse && (total - audible) * 10 >= total)
     {
         result.verdict = Verdict::silentGaps;
-        return result;
+        return;
     }
 
     auto floor = findFloor (bins);
@@ -282,52 +322,39 @@ NoiseFloorAnalysis::Suggestion NoiseFloorAnalysis::suggest (float minimumDb, flo
     if (! floor.found || floor.levelDb > result.signalDb - floorUnderLoudestDb)
     {
         result.verdict = Verdict::noClearFloor;
-        return result;
+        return;
     }
 
     const ThresholdSearch::Gate searched { gate.sampleRate, percussive ? fastAttackMs : gate.attackMs,
                                            gate.releaseMs, percussive };
-    const auto found =
-        searchThreshold ({ floor.levelDb, floor.edgeDb() }, searched,
-                         std::max (minimumDb, floor.levelDb + leastMarginAboveFloorDb), maximumDb);
+    pending.search.emplace (levels, flags, count, ThresholdSearch::Floor { floor.levelDb, floor.edgeDb() },
+                            searched);
+    pending.search->start (std::max (minimumDb, floor.levelDb + leastMarginAboveFloorDb), maximumDb);
+    pending.done = false;
+}
+
+bool NoiseFloorAnalysis::Pending::advance (int thresholds)
+{
+    if (done)
+        return true;
+    if (! search->advance (thresholds))
+        return false;
+
+    done = true;
+    const auto found = search->result();
     if (! found.found)
     {
-        result.verdict = found.pausesTooShort ? Verdict::shortPauses : Verdict::noClearFloor;
-        return result;
+        suggestion.verdict = found.pausesTooShort ? Verdict::shortPauses : Verdict::noClearFloor;
+        return true;
     }
 
     float threshold = std::clamp (found.thresholdDb, minimumDb, maximumDb);
     if (stepDb > 0.0f)
         threshold = minimumDb + std::round ((threshold - minimumDb) / stepDb) * stepDb;
-    result.verdict = Verdict::suggested;
-    result.thresholdDb = threshold;
-    result.floorCutDb = found.figures.floorCutDb;
-    return result;
-}
-
-ThresholdSearch::Result NoiseFloorAnalysis::searchThreshold (const ThresholdSearch::Floor& floor,
-                                                             const ThresholdSearch::Gate& gate, float fromDb,
-                                                             float toDb) const
-{
-    if (memory == 0)
-    {
-        // Offline: every window is here already.
-        std::vector<std::uint8_t> flags (everyLevel.size());
-        const ThresholdSearch search (everyLevel.data(), flags.data(), static_cast<int> (everyLevel.size()),
-                                      floor, gate);
-        return search.search (fromDb, toDb);
-    }
-
-    // The remembered windows in order, as they are now.
-    std::array<float, maxRememberedWindows> levels;
-    std::array<std::uint8_t, maxRememberedWindows> flags;
-    const int first = oldestForReaders.load (relaxed);
-    const int length = std::min (numRememberedForReaders.load (relaxed), memory);
-    for (int i = 0; i < length; ++i)
-        levels[static_cast<size_t> (i)] =
-            remembered[static_cast<size_t> ((first + i) % memory)].load (relaxed);
-    const ThresholdSearch search (levels.data(), flags.data(), length, floor, gate);
-    return search.search (fromDb, toDb);
+    suggestion.verdict = Verdict::suggested;
+    suggestion.thresholdDb = threshold;
+    suggestion.floorCutDb = found.figures.floorCutDb;
+    return true;
 }
 
 const char* NoiseFloorAnalysis::reasonFor (Verdict verdict)

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 /** Suggests a threshold for a recording from the gate detector's own levels: the
@@ -118,6 +119,33 @@ public:
         percussive material). */
     Suggestion suggest (float minimumDb, float maximumDb, float stepDb, const Gate& gate) const;
 
+    /** A suggestion worked out a few thresholds at a time, by a thread that may
+        spend only so long at once (an LV2 plug-in's audio thread): begun with
+        beginSuggestion(), finished by advance(). Holds its own copy of the
+        remembered windows, so windows may keep arriving; allocates nothing. */
+    class Pending
+    {
+    public:
+        /** Tries up to `thresholds` more; true once get() is the suggestion. */
+        bool advance (int thresholds);
+        const Suggestion& get() const { return suggestion; }
+
+    private:
+        friend class NoiseFloorAnalysis;
+
+        std::array<float, maxRememberedWindows> levels;
+        std::array<std::uint8_t, maxRememberedWindows> flags;
+        std::optional<ThresholdSearch> search;
+        Suggestion suggestion { Verdict::tooShort, lowestDb, lowestDb, 0.0f };
+        float minimumDb = 0.0f, maximumDb = 0.0f, stepDb = 0.0f;
+        bool done = true;
+    };
+
+    /** With a memory set: starts a suggestion, as suggest() would give it, for the
+        windows remembered now. */
+    void beginSuggestion (Pending& pending, float minimumDb, float maximumDb, float stepDb,
+                          const Gate& gate) const;
+
     /** Why a verdict gives no threshold, in a few words ("not enough audio yet"). */
     static const char* reasonFor (Verdict verdict);
 
@@ -135,9 +163,8 @@ private:
         float edgeDb() const { return levelDb + swingsEdgeSpreads * spreadDb + swingsEdgeDb; }
     };
     static Floor findFloor (const Histogram& bins);
-    ThresholdSearch::Result searchThreshold (const ThresholdSearch::Floor& floor,
-                                             const ThresholdSearch::Gate& gate, float fromDb,
-                                             float toDb) const;
+    void startSuggestion (Pending& pending, const float* levels, std::uint8_t* flags, int count,
+                          float minimumDb, float maximumDb, float stepDb, const Gate& gate) const;
 
     static int binOf (float levelDb);
     static float levelOfBin (int bin);

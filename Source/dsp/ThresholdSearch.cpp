@@ -214,44 +214,71 @@ bool ThresholdSearch::isSafe (const Figures& figures, float baselineWorstDb) con
            figures.worstStretchDb >= std::min (leastStretchChangeDb, baselineWorstDb - moreThanAtLowestDb);
 }
 
-ThresholdSearch::Result ThresholdSearch::search (float lowestDb, float highestDb) const
+ThresholdSearch::Result ThresholdSearch::search (float lowestDb, float highestDb)
+{
+    start (lowestDb, highestDb);
+    while (! advance (maxCandidates))
+        ;
+    return result();
+}
+
+void ThresholdSearch::start (float lowestDb, float highestDb)
+{
+    lowestTriedDb = lowestDb;
+    highestTriedDb = highestDb;
+    numTried = numSafe = lastRise = 0;
+    bestCutDb = baselineWorstDb = 0.0f;
+    done = false;
+}
+
+bool ThresholdSearch::advance (int thresholds)
 {
     // Up from the lowest until the sounds suffer; the most those thresholds cut.
-    std::array<Figures, maxCandidates> tried;
-    int numSafe = 0, lastRise = 0;
-    float bestCutDb = 0.0f, baselineWorstDb = 0.0f;
-    for (; numSafe < maxCandidates && numSafe - lastRise <= plateauCandidates; ++numSafe)
+    for (; ! done && thresholds > 0; --thresholds)
     {
-        const float thresholdDb = lowestDb + candidateStepDb * static_cast<float> (numSafe);
-        if (thresholdDb > highestDb)
+        const float thresholdDb = lowestTriedDb + candidateStepDb * static_cast<float> (numTried);
+        if (numTried == maxCandidates || thresholdDb > highestTriedDb ||
+            numTried - lastRise > plateauCandidates)
+        {
+            done = true;
             break;
-        tried[(size_t) numSafe] = tryThreshold (thresholdDb);
-        if (numSafe == 0)
-            baselineWorstDb = tried[0].worstStretchDb;
-        if (! isSafe (tried[(size_t) numSafe], baselineWorstDb))
+        }
+        const auto figures = tried[(size_t) numTried] = tryThreshold (thresholdDb);
+        if (numTried++ == 0)
+            baselineWorstDb = figures.worstStretchDb;
+        if (! isSafe (figures, baselineWorstDb))
+        {
+            done = true;
             break;
-        // Once the cut stops growing, higher thresholds only risk the sounds.
-        if (tried[(size_t) numSafe].floorCutDb > bestCutDb + plateauRiseDb)
-            lastRise = numSafe;
-        bestCutDb = std::max (bestCutDb, tried[(size_t) numSafe].floorCutDb);
-    }
+        }
+        ++numSafe;
 
-    Result result;
-    if (loudWindows < minimumLoudWindows)
-        return result;
+        // Once the cut stops growing, higher thresholds only risk the sounds.
+        if (figures.floorCutDb > bestCutDb + plateauRiseDb)
+            lastRise = numTried - 1;
+        bestCutDb = std::max (bestCutDb, figures.floorCutDb);
+    }
+    return done;
+}
+
+ThresholdSearch::Result ThresholdSearch::result() const
+{
+    Result picked;
+    if (! done || loudWindows < minimumLoudWindows)
+        return picked;
     if (bestCutDb < usefulCutDb || floorWindowCount == 0)
     {
-        result.pausesTooShort = floorOnlyInShortPauses;
-        return result;
+        picked.pausesTooShort = floorOnlyInShortPauses;
+        return picked;
     }
 
     for (int i = 0; i < numSafe; ++i)
         if (tried[(size_t) i].floorCutDb >= bestCutDb - nearBestCutDb)
         {
-            result.found = true;
-            result.thresholdDb = lowestDb + candidateStepDb * static_cast<float> (i);
-            result.figures = tried[(size_t) i];
-            return result;
+            picked.found = true;
+            picked.thresholdDb = lowestTriedDb + candidateStepDb * static_cast<float> (i);
+            picked.figures = tried[(size_t) i];
+            break;
         }
-    return result;
+    return picked;
 }

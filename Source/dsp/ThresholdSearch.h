@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 /** Finds a threshold by trying the gate on a recording's own window levels.
@@ -21,7 +22,8 @@
     as the cut needs, and no further into the quiet sounds.
 
     Allocates nothing: the caller lends the levels and room for one flag a
-    window. Costs one pass over the windows per candidate threshold.
+    window. Costs one pass over the windows per threshold tried; search() tries
+    them all at once, advance() a few at a time.
 */
 class ThresholdSearch
 {
@@ -86,7 +88,13 @@ public:
     Figures tryThreshold (float thresholdDb) const;
 
     /** The pick from lowestDb up to highestDb. */
-    Result search (float lowestDb, float highestDb) const;
+    Result search (float lowestDb, float highestDb);
+
+    /** The same a few thresholds at a time, for a thread that may spend only so
+        long at once: start, then advance until it says it is done. */
+    void start (float lowestDb, float highestDb);
+    bool advance (int thresholds);
+    Result result() const;
 
     /** The floor's power in dB, as the windows marked floor have it. */
     float floorDb() const { return floorPowerDb; }
@@ -116,4 +124,11 @@ private:
     int floorWindowCount = 0;
     bool floorOnlyInShortPauses = false;
     int loudWindows = 0;
+
+    // The search so far: every threshold tried was safe but the last.
+    float lowestTriedDb = 0.0f, highestTriedDb = 0.0f;
+    std::array<Figures, maxCandidates> tried {};
+    int numTried = 0, numSafe = 0, lastRise = 0;
+    float bestCutDb = 0.0f, baselineWorstDb = 0.0f;
+    bool done = true;
 };

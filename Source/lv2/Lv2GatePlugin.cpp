@@ -10,6 +10,7 @@
 namespace
 {
 constexpr double suggestionsPerSecond = 10.0;
+constexpr int thresholdsTriedPerBlock = 1; // one pass over 10 s of window levels
 constexpr double noiseFloorMemorySeconds = 10.0;
 
 const LV2_URID_Map* findUridMap (const LV2_Feature* const* features)
@@ -82,6 +83,7 @@ void Lv2GatePlugin::activate()
     noiseFloor.reset();
     transportReport = {};
     samplesSinceSuggestion = 0;
+    learning = false;
     learntThresholdDb = params::threshold.defaultValue;
     learnerState = lv2_ports::learnerStateFor (NoiseFloorAnalysis::Verdict::tooShort);
 }
@@ -177,18 +179,26 @@ void Lv2GatePlugin::readTransport()
 
 void Lv2GatePlugin::publishLearntThreshold (std::uint32_t numSamples)
 {
-    // Asked again ten times a second of audio; published every block, so a host
-    // that connects its output ports anew always finds the figures there.
+    // Begun ten times a second of audio and worked out one threshold tried a
+    // block, so no block pays for a whole search; published every block, so a
+    // host that connects its output ports anew always finds the figures there.
     samplesSinceSuggestion += numSamples;
-    if (samplesSinceSuggestion >= static_cast<std::uint32_t> (sampleRate / suggestionsPerSecond))
+    if (! learning &&
+        samplesSinceSuggestion >= static_cast<std::uint32_t> (sampleRate / suggestionsPerSecond))
     {
         samplesSinceSuggestion = 0;
-        const auto& threshold = params::threshold;
         const auto settings = currentSettings();
-        const auto suggestion = noiseFloor.suggest (threshold.minimum, threshold.maximum, params::step,
-                                                    { sampleRate, settings.attackMs, settings.releaseMs });
+        const auto& threshold = params::threshold;
+        noiseFloor.beginSuggestion (pending, threshold.minimum, threshold.maximum, params::step,
+                                    { sampleRate, settings.attackMs, settings.releaseMs });
+        learning = true;
+    }
+    if (learning && pending.advance (thresholdsTriedPerBlock))
+    {
+        learning = false;
+        const auto& suggestion = pending.get();
         const bool learnt = suggestion.verdict == NoiseFloorAnalysis::Verdict::suggested;
-        learntThresholdDb = learnt ? suggestion.thresholdDb : threshold.defaultValue;
+        learntThresholdDb = learnt ? suggestion.thresholdDb : params::threshold.defaultValue;
         learnerState = lv2_ports::learnerStateFor (suggestion.verdict);
     }
 

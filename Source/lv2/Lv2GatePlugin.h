@@ -55,6 +55,8 @@ private:
     const LV2_Atom_Sequence* controlPort = nullptr;
 
     std::uint32_t samplesSinceSuggestion = 0;
+    NoiseFloorAnalysis::Pending pending;
+    bool learning = false;
     float learntThresholdDb = params::threshold.defaultValue;
     float learnerState = lv2_ports::learnerStateFor (NoiseFloorAnalysis::Verdict::tooShort);
     std::uint32_t blocksRun = 0;
