@@ -327,6 +327,7 @@ void NoiseFloorAnalysis::startSuggestion (Pending& pending, const float* levels,
 
     const ThresholdSearch::Gate searched { gate.sampleRate, percussive ? fastAttackMs : gate.attackMs,
                                            gate.releaseMs, percussive };
+    result.soundsFromDb = floor.edgeDb();
     pending.search.emplace (levels, flags, count, ThresholdSearch::Floor { floor.levelDb, floor.edgeDb() },
                             searched);
     pending.search->start (std::max (minimumDb, floor.levelDb + leastMarginAboveFloorDb), maximumDb);

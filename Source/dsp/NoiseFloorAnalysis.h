@@ -68,6 +68,7 @@ public:
         float attackMs = 0.0f;        // fastAttackMs for percussive material, else 0: keep the user's
         float quietestFloorDb = 0.0f; // below floorDb when the floor changes level
         float floorCutDb = 0.0f;      // how far the gate is expected to cut the floor
+        float soundsFromDb = 0.0f;    // the top of the floor's swings: louder windows are sounds
     };
 
     /** The gate the threshold is for. */

@@ -88,6 +88,8 @@ void ThresholdSearch::markSounds (float edgeDb, float floorLevelDb)
     // is gated (the power is the whole recording's).
     const float floorDb = std::max (floorPowerDb, floorLevelDb);
     const float heardDb = floorDb + heardOverFloorDb;
+    const float soundDb =
+        std::min (edgeDb, floorDb + soundOverFloorDb); // quiet words over a swinging floor too
     judgedPower = powerOf (floorDb + judgedOverFloorDb);
     const int settling =
         gate.percussive ? 0 : windowsIn (settlingTimeConstants * gate.attackMs, gate.sampleRate);
@@ -101,7 +103,7 @@ void ThresholdSearch::markSounds (float edgeDb, float floorLevelDb)
         int end = i;
         bool sound = false;
         for (; end < count && levels[end] >= heardDb; ++end)
-            sound = sound || levels[end] > edgeDb;
+            sound = sound || levels[end] > soundDb;
         if (sound)
             for (int j = i; j < end; ++j)
             {
@@ -206,7 +208,7 @@ ThresholdSearch::Figures ThresholdSearch::tryThreshold (float thresholdDb) const
     return figures;
 }
 
-bool ThresholdSearch::isSafe (const Figures& figures, float baselineWorstDb) const
+bool ThresholdSearch::isSafe (const Figures& figures) const
 {
     // Where the sounds lose more than that at the lowest threshold already (the
     // window levels cannot tell why), a little more than they lose there.
@@ -246,7 +248,7 @@ bool ThresholdSearch::advance (int thresholds)
         const auto figures = tried[(size_t) numTried] = tryThreshold (thresholdDb);
         if (numTried++ == 0)
             baselineWorstDb = figures.worstStretchDb;
-        if (! isSafe (figures, baselineWorstDb))
+        if (! isSafe (figures))
         {
             done = true;
             break;
@@ -272,8 +274,11 @@ ThresholdSearch::Result ThresholdSearch::result() const
         return picked;
     }
 
+    // The window levels are coarser than the gate's own: the pick keeps clear of
+    // the first threshold that was not safe.
+    const int highest = numSafe - 1 - (numTried > numSafe ? backOffThresholds : 0);
     for (int i = 0; i < numSafe; ++i)
-        if (tried[(size_t) i].floorCutDb >= bestCutDb - nearBestCutDb)
+        if (tried[(size_t) i].floorCutDb >= bestCutDb - nearBestCutDb || i >= highest)
         {
             picked.found = true;
             picked.thresholdDb = lowestTriedDb + candidateStepDb * static_cast<float> (i);

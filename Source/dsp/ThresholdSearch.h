@@ -6,20 +6,23 @@
 /** Finds a threshold by trying the gate on a recording's own window levels.
 
     The levels are those of the detector's 512-sample windows, in order. Windows
-    above `edgeDb` (the top of the floor's swings) are sounds; the quiet windows
-    from 400 ms after a sound (the gate's hold and release) to just before the
-    next are the floor. A sound is heard from where it rises out of the floor
-    (2.5 dB over the floor's power) to where it sinks back into it; its first
-    2.8 attack time constants after a pause are the attack's to lose, whatever the
-    threshold, except for percussive material, whose transients are the point.
+    above the top of the floor's swings are sounds; the quiet windows from 400 ms
+    after a sound (the gate's hold and release) to just before the next are the
+    floor (from 150 ms, the end of the hold, where no pause is that long). A sound
+    is heard from where it rises out of the floor (2.5 dB over the floor's power)
+    to where it sinks back into it, and so is a quieter one that rises 6 dB out of
+    a swinging floor; its first 2.8 attack time constants after a pause are the
+    attack's to lose, whatever the threshold, except for percussive material,
+    whose transients are the point.
 
-    Each candidate threshold is gated with the gate's own state machine, ramp,
-    hold, attack and release, a quarter window at a time. A threshold is safe
-    while the sounds lose at most 0.5 dB in all and no 50 ms of them more than
-    2 dB (each a dB inside what "kept" allows: the levels are a window's, not the
-    sample's the gate sees). The pick is the lowest safe threshold that cuts the
-    floor within 0.5 dB of the most any safe threshold cuts: as far over the floor
-    as the cut needs, and no further into the quiet sounds.
+    Each candidate threshold, in 0.5 dB steps, is gated with the gate's own state
+    machine, ramp, hold, attack and release, a quarter window at a time. A
+    threshold is safe while the sounds lose at most 0.5 dB in all and no 50 ms of
+    them (10 dB over the floor) more than 2 dB, each inside what "kept" allows:
+    the levels are a window's, not the sample's the gate sees. The pick is the
+    lowest safe threshold that cuts the floor within 0.5 dB of the most any safe
+    threshold cuts (as far over the floor as the cut needs, and no further into
+    the quiet sounds), and at least 1 dB under the first that was not safe.
 
     Allocates nothing: the caller lends the levels and room for one flag a
     window. Costs one pass over the windows per threshold tried; search() tries
@@ -53,6 +56,7 @@ public:
     };
 
     static constexpr float heardOverFloorDb = 2.5f;
+    static constexpr float soundOverFloorDb = 6.0f;
     static constexpr float judgedOverFloorDb = 10.0f;
     static constexpr double afterSoundMs = 400.0;
     static constexpr double holdMarginMs = 50.0;
@@ -67,6 +71,7 @@ public:
     static constexpr float nearBestCutDb = 0.5f;
     static constexpr float usefulCutDb = 10.0f;
     static constexpr float candidateStepDb = 0.5f;
+    static constexpr int backOffThresholds = 1; // the pick stays 1 dB under the first unsafe threshold
     static constexpr float plateauRiseDb = 0.25f;
     static constexpr int plateauCandidates = 12; // 6 dB
     static constexpr int subSteps = 4;
@@ -112,7 +117,7 @@ private:
         unless `onlyIfEnough` and they are too few; says whether it kept them. */
     bool keepFloorAfter (int windowsAfterSound, float edgeDb, bool onlyIfEnough);
     void markSounds (float edgeDb, float floorLevelDb);
-    bool isSafe (const Figures& figures, float baselineWorstDb) const;
+    bool isSafe (const Figures& figures) const;
 
     const float* levels;
     std::uint8_t* flags;

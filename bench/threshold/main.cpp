@@ -97,15 +97,45 @@ void dump (const Recording& recording, float attackMs, const std::string& folder
         }
         std::fclose (file);
     }
+    // What the search sees at each threshold, from the levels as the analysis has them.
+    std::vector<float> levels;
+    NoiseFloorAnalysis analysis;
+    {
+        GateEngine engine;
+        engine.prepare (sampleRate);
+        engine.setAnalysis (&analysis);
+        auto audio = recording.audio;
+        const GateEngine::Settings defaults { -68.0f, attackMs, 200.0f };
+        for (int start = 0; start < recording.numSamples(); start += 512)
+        {
+            float* channels[2] = { audio[0].data() + start, audio[1].data() + start };
+            engine.process (channels, 2, std::min (512, recording.numSamples() - start), defaults);
+        }
+    }
+    const auto suggestion = analysis.suggest (-80.0f, -10.0f, 0.1f, { sampleRate, attackMs, 200.0f });
+    for (int start = 0; start + 512 <= recording.numSamples(); start += 512)
+    {
+        double power = 0;
+        for (int i = start; i < start + 512; ++i)
+            power += 0.5 * ((double) recording.audio[0][(size_t) i] * recording.audio[0][(size_t) i] +
+                            (double) recording.audio[1][(size_t) i] * recording.audio[1][(size_t) i]);
+        levels.push_back ((float) (10.0 * std::log10 (power / 512 + 1.0e-20)));
+    }
+    std::vector<std::uint8_t> flags (levels.size());
+    const ThresholdSearch search (levels.data(), flags.data(), (int) levels.size(),
+                                  { suggestion.floorDb, suggestion.soundsFromDb },
+                                  { sampleRate, attackMs, 200.0f, recording.percussive });
     if (auto* file = std::fopen ((path + ".oracle.csv").c_str(), "w"))
     {
-        std::fprintf (file, "threshold,cut,signal,worst,onset\n");
+        std::fprintf (file, "threshold,cut,signal,worst,onset,scut,ssig,sworst\n");
         for (int thresholdDb = -80; thresholdDb <= -10; ++thresholdDb)
         {
             const auto o = judge (recording, { (float) thresholdDb, attackMs, params::release.defaultValue },
                                   recording.percussive);
-            std::fprintf (file, "%d,%.2f,%.2f,%.2f,%.2f\n", thresholdDb, o.noiseCutDb, o.signalChangeDb,
-                          o.worstWindowDb, o.worstOnsetDb);
+            const auto f = search.tryThreshold ((float) thresholdDb);
+            std::fprintf (file, "%d,%.2f,%.2f,%.2f,%.2f,%.2f,%.2f,%.2f\n", thresholdDb, o.noiseCutDb,
+                          o.signalChangeDb, o.worstWindowDb, o.worstOnsetDb, f.floorCutDb, f.soundChangeDb,
+                          f.worstStretchDb);
         }
         std::fclose (file);
     }
