@@ -1,3 +1,4 @@
+#include "dsp/NoiseFloorAnalysis.h"
 #include "ReferenceGateEngine.h"
 #include "TestHelpers.h"
 
@@ -181,6 +182,51 @@ TEST (GateEngineEquivalence, BlocksOfAnySizeGiveTheReferencesGains)
                     expectSameGains (input, fastAudio, referenceAudio, what);
                 }
         }
+}
+
+TEST (GateEngineEquivalence, MeasuringAloneHandsOnTheWindowsGatingDoes)
+{
+    for (const auto& signal : signals())
+    {
+        // The signal four times over, so there is a threshold to learn.
+        const auto once = signal.make (48000.0);
+        const int length = once.getNumSamples() * 4;
+        const auto input = makeBuffer (
+            2, length, [&] (int c, int i) { return once.getSample (c, i % once.getNumSamples()); });
+
+        auto gated = input, measured = input;
+        NoiseFloorAnalysis fromGating, fromMeasuring;
+        GateEngine gating, measuring;
+        gating.prepare (48000.0);
+        measuring.prepare (48000.0);
+        gating.setAnalysis (&fromGating);
+        measuring.setAnalysis (&fromMeasuring);
+        for (int start = 0; start < length; start += 300)
+        {
+            const int n = std::min (300, length - start);
+            float* toGate[] = { gated.getWritePointer (0, start), gated.getWritePointer (1, start) };
+            const float* toMeasure[] = { measured.getReadPointer (0, start),
+                                         measured.getReadPointer (1, start) };
+            gating.process (toGate, 2, n, { -50.0f, 26.0f, 200.0f });
+            measuring.measure (toMeasure, 2, n);
+        }
+
+        EXPECT_EQ (measuring.getLevelDb(), gating.getLevelDb()) << signal.name;
+        EXPECT_EQ (fromMeasuring.getNumWindows(), fromGating.getNumWindows()) << signal.name;
+        const NoiseFloorAnalysis::Gate times { 48000.0, 26.0f, 200.0f };
+        const auto a = fromMeasuring.suggest (-80.0f, -10.0f, 0.1f, times);
+        const auto b = fromGating.suggest (-80.0f, -10.0f, 0.1f, times);
+        EXPECT_EQ (a.verdict, b.verdict) << signal.name;
+        EXPECT_EQ (a.floorDb, b.floorDb) << signal.name;
+        EXPECT_EQ (a.signalDb, b.signalDb) << signal.name;
+        EXPECT_EQ (a.thresholdDb, b.thresholdDb) << signal.name;
+        EXPECT_EQ (a.floorCutDb, b.floorCutDb) << signal.name;
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ (std::memcmp (measured.getReadPointer (c), input.getReadPointer (c),
+                                    sizeof (float) * static_cast<size_t> (length)),
+                       0)
+                << signal.name << ": left as it was";
+    }
 }
 
 TEST (GateEngineEquivalence, OneTwoAndNineChannelsMatchTheReference)

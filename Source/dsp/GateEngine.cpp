@@ -13,6 +13,26 @@ namespace
 constexpr double limitMargin = 1.0 / 1024.0;
 
 inline bool isFinite (float sample) { return std::abs (sample) <= FLT_MAX; }
+
+/** One sample's power into the detector's running sum, with the same roundings as
+    the per-sample formulation; the double sum of the window, taken as the samples
+    arrive, replaces it once per window to drop the residue the float sum collects.
+    True when a window is complete. */
+inline bool addToDetector (float p, float* history, int& index, float& sum, double& windowSum)
+{
+    sum = sum - history[index];
+    history[index] = p;
+    sum = p + sum;
+    windowSum += static_cast<double> (p);
+    if (++index < gate::windowLength)
+        return false;
+
+    index = 0;
+    sum = static_cast<float> (windowSum);
+    windowSum = 0.0;
+    return true;
+}
+
 } // namespace
 
 GateEngine::LevelLimit::LevelLimit (float limitDb)
@@ -128,6 +148,36 @@ void GateEngine::process (float* const* channels, int numChannels, int numSample
         numSamples > 0 && std::sqrt (activitySum / static_cast<float> (numSamples)) > gate::activityRms;
 }
 
+void GateEngine::measure (const float* const* channels, int numChannels, int numSamples)
+{
+    if (numChannels <= 0)
+        return;
+
+    const ScopedFlushDenormals flushDenormals;
+    for (int start = 0; start < numSamples; start += chunkLength)
+    {
+        const int length = std::min (chunkLength, numSamples - start);
+        measurePower (channels, numChannels, start, length);
+        followDetector (length);
+    }
+}
+
+void GateEngine::followDetector (int length)
+{
+    // runGate's running sums without the gate: the same windows, to the bit.
+    float* history = state.levelHistory.data();
+    const float* power = powers.data();
+    int index = state.historyIndex;
+    float sum = state.historySum;
+    double windowSum = state.windowSumSoFar;
+    for (int j = 0; j < length; ++j)
+        if (addToDetector (power[j], history, index, sum, windowSum) && windowAnalysis != nullptr)
+            windowAnalysis->addWindow (gate::levelDbFromPowerSum (sum));
+    state.historyIndex = index;
+    state.historySum = sum;
+    state.windowSumSoFar = windowSum;
+}
+
 void GateEngine::measurePower (const float* const* channels, int numChannels, int start, int length)
 {
     float* power = powers.data();
@@ -213,23 +263,8 @@ void GateEngine::runGate (int length)
 
     for (int j = 0; j < length; ++j)
     {
-        // The running sum, with the same roundings as the per-sample formulation; the
-        // double sum of the window, taken as the samples arrive, replaces it once per
-        // window to drop the residue the float sum collects.
-        const float p = power[j];
-        sum = sum - history[index];
-        history[index] = p;
-        sum = p + sum;
-        windowSum += static_cast<double> (p);
-
-        if (++index == gate::windowLength)
-        {
-            index = 0;
-            sum = static_cast<float> (windowSum);
-            windowSum = 0.0;
-            if (windowAnalysis != nullptr)
-                windowAnalysis->addWindow (gate::levelDbFromPowerSum (sum));
-        }
+        if (addToDetector (power[j], history, index, sum, windowSum) && windowAnalysis != nullptr)
+            windowAnalysis->addWindow (gate::levelDbFromPowerSum (sum));
 
         // gate::smoothGainDb, with both candidates worked out before the choice, so the
         // comparison is not on the chain from one sample's gain to the next.

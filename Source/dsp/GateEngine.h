@@ -54,6 +54,11 @@ public:
         same gain, detected from their average power (one channel: its own power). */
     void process (float* const* channels, int numChannels, int numSamples, const Settings& settings);
 
+    /** Only measures: the detector follows the samples and hands its windows to the
+        analysis, as process() would, but the gate decides nothing and the samples
+        are left as they are. For learning a threshold from a file, faster. */
+    void measure (const float* const* channels, int numChannels, int numSamples);
+
     /** Hands the level of every whole window of the detector (every 512 samples)
         to `analysis` as well, or to nothing. The analysis must outlive its use. */
     void setAnalysis (NoiseFloorAnalysis* analysis) noexcept { windowAnalysis = analysis; }
@@ -99,6 +104,7 @@ private:
     void updateCoefficients (const Settings& settings);
     void measurePower (const float* const* channels, int numChannels, int start, int length);
     void runGate (int length);
+    void followDetector (int length);
     void applyGain (float* const* channels, int numChannels, int start, int length);
 
     State state;

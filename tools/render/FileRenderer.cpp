@@ -364,8 +364,8 @@ FileRenderer::Result FileRenderer::analyse (AudioInput& audioInput, const juce::
         if (length == 0)
             break;
 
-        float* channels[2] = { audio.getWritePointer (0), audio.getWritePointer (numChannels - 1) };
-        engine.process (channels, numChannels, length, settings);
+        const float* channels[2] = { audio.getReadPointer (0), audio.getReadPointer (numChannels - 1) };
+        engine.measure (channels, numChannels, length);
     }
 
     const auto& threshold = params::threshold;
