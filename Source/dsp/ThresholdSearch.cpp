@@ -136,32 +136,52 @@ ThresholdSearch::Figures ThresholdSearch::tryThreshold (float thresholdDb) const
     int stretchLength = 0;
     Figures figures;
 
+    // A gate held open at 0 dB, or closed below its ramp at a gain that has settled,
+    // stays so through a window: most windows, taken whole.
+    const float closedDb = gate::closedGainDb;
+    const bool closedGainSettles = gate::smoothGainDb (closedDb, closedDb, attack, release) == closedDb;
+    const double closedPower = powerOf (closedDb);
+
     for (int i = 0; i < count; ++i)
     {
         double powerGain = 0.0;
-        for (int step = 0; step < subSteps; ++step)
+        if (holdLeft >= gate::windowLength && gainDb == 0.0f)
         {
-            // The state machine a quarter window at a time, on the window's level.
-            float targetDb;
-            if (holdLeft > 0)
-            {
-                holdLeft -= stepSamples;
-                open = true;
-                targetDb = 0.0f;
-            }
-            else
-            {
-                holdLeft = 0;
-                targetDb = gate::gateTargetDb (open, holdLeft, levels[i], thresholds, holdLength);
-            }
-            gainDb = gate::smoothGainDb (gainDb, targetDb, attack, release);
-            if (gainDb != gainDbOfPower) // the gain rests at 0 or -48 dB most of the time
-            {
-                gainDbOfPower = gainDb;
-                gainPower = powerOf (gainDb);
-            }
-            powerGain += gainPower;
+            holdLeft -= gate::windowLength;
+            open = true;
+            powerGain = static_cast<double> (subSteps); // 1 a step, exactly
         }
+        else if (holdLeft <= 0 && ! open && levels[i] < thresholds.rangeBottomDb && gainDb == closedDb &&
+                 closedGainSettles)
+        {
+            holdLeft = 0;
+            for (int step = 0; step < subSteps; ++step) // summed as the steps would be
+                powerGain += closedPower;
+        }
+        else
+            for (int step = 0; step < subSteps; ++step)
+            {
+                // The state machine a quarter window at a time, on the window's level.
+                float targetDb;
+                if (holdLeft > 0)
+                {
+                    holdLeft -= stepSamples;
+                    open = true;
+                    targetDb = 0.0f;
+                }
+                else
+                {
+                    holdLeft = 0;
+                    targetDb = gate::gateTargetDb (open, holdLeft, levels[i], thresholds, holdLength);
+                }
+                gainDb = gate::smoothGainDb (gainDb, targetDb, attack, release);
+                if (gainDb != gainDbOfPower) // the gain rests at 0 or -48 dB most of the time
+                {
+                    gainDbOfPower = gainDb;
+                    gainPower = powerOf (gainDb);
+                }
+                powerGain += gainPower;
+            }
         powerGain /= subSteps;
 
         const auto flag = flags[i];

@@ -9,7 +9,7 @@
 
 namespace
 {
-constexpr double suggestionsPerSecond = 10.0;
+constexpr double suggestionsPerSecond = 1.0;
 constexpr int thresholdsTriedPerBlock = 1; // one pass over 10 s of window levels
 constexpr double noiseFloorMemorySeconds = 10.0;
 
@@ -179,7 +179,7 @@ void Lv2GatePlugin::readTransport()
 
 void Lv2GatePlugin::publishLearntThreshold (std::uint32_t numSamples)
 {
-    // Begun ten times a second of audio and worked out one threshold tried a
+    // Begun once a second of audio and worked out one threshold tried a
     // block, so no block pays for a whole search; published every block, so a
     // host that connects its output ports anew always finds the figures there.
     samplesSinceSuggestion += numSamples;

@@ -1,5 +1,6 @@
 // TORRIX.lv2 through lilv, checked against the processor the VST3 and the
 // Standalone run, on the same input.
+#include "dsp/ThresholdSearch.h"
 #include "lv2/Lv2Ports.h"
 #include "Lv2TestHost.h"
 #include "plugin/PluginProcessor.h"
@@ -198,7 +199,10 @@ TEST (Lv2Plugin, ReportsWhatItLearnsOfTheNoiseFloor)
     const auto suggestion = reference.suggestThreshold();
     ASSERT_EQ (suggestion.verdict, NoiseFloorAnalysis::Verdict::suggested);
     EXPECT_EQ (host->report ("learner_state"), lv2_ports::learnerStateFor (suggestion.verdict));
-    EXPECT_EQ (host->report ("learnt_threshold"), suggestion.thresholdDb);
+    // The plug-in begins a suggestion once a second: its last saw the audio up to a
+    // second before the end, the reference's all of it. One threshold step apart at most.
+    EXPECT_NEAR (host->report ("learnt_threshold"), suggestion.thresholdDb,
+                 ThresholdSearch::candidateStepDb + 0.01f);
 
     juce::AudioBuffer<float> silence (2, static_cast<int> (sampleRate * 12));
     silence.clear();
