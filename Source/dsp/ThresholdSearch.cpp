@@ -100,14 +100,17 @@ void ThresholdSearch::markSounds (float edgeDb, float floorLevelDb)
             ++i;
             continue;
         }
-        int end = i;
-        bool sound = false;
+        int end = i, firstSound = -1;
         for (; end < count && levels[end] >= heardDb; ++end)
-            sound = sound || levels[end] > soundDb;
-        if (sound)
+            if (firstSound < 0 && levels[end] > soundDb)
+                firstSound = end;
+        // The attack's opening: from the sound's rise out of the floor, not from a swing
+        // of the floor that happens to run into it.
+        const int openFrom = std::max (i, firstSound - riseWindows);
+        if (firstSound >= 0)
             for (int j = i; j < end; ++j)
             {
-                flags[j] |= heardWindow | (j - i < settling ? openingWindow : 0);
+                flags[j] |= heardWindow | (j - openFrom < settling ? openingWindow : 0);
                 loudWindows += levels[j] >= floorDb + judgedOverFloorDb ? 1 : 0;
             }
         i = end;

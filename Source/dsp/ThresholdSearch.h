@@ -11,9 +11,10 @@
     floor (from 150 ms, the end of the hold, where no pause is that long). A sound
     is heard from where it rises out of the floor (2.5 dB over the floor's power)
     to where it sinks back into it, and so is a quieter one that rises 6 dB out of
-    a swinging floor; its first 2.8 attack time constants after a pause are the
-    attack's to lose, whatever the threshold, except for percussive material,
-    whose transients are the point.
+    a swinging floor; its first 2.8 attack time constants after a pause (from two
+    windows before it first stands clear of the floor) are the attack's to lose,
+    whatever the threshold, except for percussive material, whose transients are
+    the point.
 
     Each candidate threshold, in 0.5 dB steps, is gated with the gate's own state
     machine, ramp, hold, attack and release, a quarter window at a time. A
@@ -57,6 +58,7 @@ public:
 
     static constexpr float heardOverFloorDb = 2.5f;
     static constexpr float soundOverFloorDb = 6.0f;
+    static constexpr int riseWindows = 2; // of a sound's onset before it stands clear of the floor
     static constexpr float judgedOverFloorDb = 10.0f;
     static constexpr double afterSoundMs = 400.0;
     static constexpr double holdMarginMs = 50.0;
