@@ -103,9 +103,6 @@ public:
     bool advance (int thresholds);
     Result result() const;
 
-    /** The floor's power in dB, as the windows marked floor have it. */
-    float floorDb() const { return floorPowerDb; }
-
 private:
     enum Flag : std::uint8_t
     {
