@@ -40,6 +40,12 @@ inline float smoothingCoefficient (float timeMs, float sampleRate)
     return portable_math::exp (-1.0f / samples);
 }
 
+/** Whole detector windows that span timeMs at sampleRate, rounded up. */
+inline int windowsSpanning (double timeMs, double sampleRate)
+{
+    return static_cast<int> (std::ceil (timeMs * sampleRate / 1000.0 / windowLength));
+}
+
 /** Samples the gate stays open after it opens. */
 inline int holdLengthSamples (double sampleRate)
 {

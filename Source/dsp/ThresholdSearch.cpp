@@ -17,10 +17,6 @@ float dbOf (double powerRatio)
 {
     return static_cast<float> (10.0 * std::log10 (std::max (powerRatio, 1.0e-30)));
 }
-int windowsIn (double ms, double sampleRate)
-{
-    return static_cast<int> (std::ceil (ms * sampleRate / 1000.0 / gate::windowLength));
-}
 } // namespace
 
 ThresholdSearch::ThresholdSearch (const float* levelsToUse, std::uint8_t* flagsToUse, int numWindows,
@@ -48,9 +44,11 @@ void ThresholdSearch::markFloor (float edgeDb)
 
     // From the gate's steady state after a sound; in material whose pauses are
     // all shorter than that, from the end of the hold.
-    floorOnlyInShortPauses = ! keepFloorAfter (windowsIn (afterSoundMs, gate.sampleRate), edgeDb, true);
+    floorOnlyInShortPauses =
+        ! keepFloorAfter (gate::windowsSpanning (afterSoundMs, gate.sampleRate), edgeDb, true);
     if (floorOnlyInShortPauses)
-        keepFloorAfter (windowsIn (gate::holdTimeMs + holdMarginMs, gate.sampleRate), edgeDb, false);
+        keepFloorAfter (gate::windowsSpanning (gate::holdTimeMs + holdMarginMs, gate.sampleRate), edgeDb,
+                        false);
 }
 
 bool ThresholdSearch::keepFloorAfter (int windowsAfterSound, float edgeDb, bool onlyIfEnough)
@@ -92,7 +90,7 @@ void ThresholdSearch::markSounds (float edgeDb, float floorLevelDb)
         std::min (edgeDb, floorDb + soundOverFloorDb); // quiet words over a swinging floor too
     judgedPower = powerOf (floorDb + judgedOverFloorDb);
     const int settling =
-        gate.percussive ? 0 : windowsIn (settlingTimeConstants * gate.attackMs, gate.sampleRate);
+        gate.percussive ? 0 : gate::windowsSpanning (settlingTimeConstants * gate.attackMs, gate.sampleRate);
     for (int i = 0; i < count;)
     {
         if (! (levels[i] >= heardDb))
@@ -237,14 +235,6 @@ bool ThresholdSearch::isSafe (const Figures& figures) const
     // window levels cannot tell why), a little more than they lose there.
     return figures.soundChangeDb >= leastSoundChangeDb &&
            figures.worstStretchDb >= std::min (leastStretchChangeDb, baselineWorstDb - moreThanAtLowestDb);
-}
-
-ThresholdSearch::Result ThresholdSearch::search (float lowestDb, float highestDb)
-{
-    start (lowestDb, highestDb);
-    while (! advance (maxCandidates))
-        ;
-    return result();
 }
 
 void ThresholdSearch::start (float lowestDb, float highestDb)

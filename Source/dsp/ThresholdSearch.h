@@ -26,8 +26,7 @@
     the quiet sounds), and at least 1 dB under the first that was not safe.
 
     Allocates nothing: the caller lends the levels and room for one flag a
-    window. Costs one pass over the windows per threshold tried; search() tries
-    them all at once, advance() a few at a time.
+    window. Costs one pass over the windows per threshold tried.
 */
 class ThresholdSearch
 {
@@ -94,11 +93,9 @@ public:
     /** Gates the levels at one threshold. */
     Figures tryThreshold (float thresholdDb) const;
 
-    /** The pick from lowestDb up to highestDb. */
-    Result search (float lowestDb, float highestDb);
-
-    /** The same a few thresholds at a time, for a thread that may spend only so
-        long at once: start, then advance until it says it is done. */
+    /** The pick from lowestDb up to highestDb, a few thresholds at a time, so a
+        thread that may spend only so long at once can share the work out: start,
+        then advance until it says it is done, then the result. */
     void start (float lowestDb, float highestDb);
     bool advance (int thresholds);
     Result result() const;

@@ -46,8 +46,7 @@ Lv2GatePlugin::Lv2GatePlugin (double rate, const LV2_Feature* const* features)
 {
     engine.prepare (sampleRate);
     engine.setAnalysis (&noiseFloor);
-    noiseFloor.setMemory (
-        static_cast<int> (std::ceil (sampleRate * noiseFloorMemorySeconds / gate::windowLength)));
+    noiseFloor.setMemory (gate::windowsSpanning (noiseFloorMemorySeconds * 1000.0, sampleRate));
 
     // Without a URID map the plug-in still gates; it only cannot follow the transport.
     if (const auto* map = findUridMap (features); map != nullptr && map->map != nullptr)

@@ -11,8 +11,8 @@ TORRIXAudioProcessor::TORRIXAudioProcessor()
     , parameters (*this, nullptr, PluginState::treeType, createParameterLayout())
 {
     engine.setAnalysis (&noiseFloor);
-    noiseFloor.setMemory (
-        noiseFloorMemoryWindows (engine.getSampleRate())); // never unbounded on the audio thread
+    // Never unbounded on the audio thread, even before prepareToPlay.
+    noiseFloor.setMemory (gate::windowsSpanning (noiseFloorMemorySeconds * 1000.0, engine.getSampleRate()));
     thresholdValue = parameters.getRawParameterValue (params::threshold.id);
     attackValue = parameters.getRawParameterValue (params::attack.id);
     releaseValue = parameters.getRawParameterValue (params::release.id);
@@ -67,7 +67,7 @@ void TORRIXAudioProcessor::setStateInformation (const void* data, int sizeInByte
 void TORRIXAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     engine.prepare (sampleRate); // resets the engine too
-    noiseFloor.setMemory (noiseFloorMemoryWindows (sampleRate));
+    noiseFloor.setMemory (gate::windowsSpanning (noiseFloorMemorySeconds * 1000.0, sampleRate));
     resetMeteringAndTransport();
 }
 
@@ -86,11 +86,6 @@ NoiseFloorAnalysis::Suggestion TORRIXAudioProcessor::suggestThreshold() const
     return noiseFloor.suggest (params::threshold.minimum, params::threshold.maximum, params::step,
                                { rate, attackValue->load (std::memory_order_relaxed),
                                  releaseValue->load (std::memory_order_relaxed) });
-}
-
-int TORRIXAudioProcessor::noiseFloorMemoryWindows (double sampleRate)
-{
-    return static_cast<int> (std::ceil (sampleRate * noiseFloorMemorySeconds / gate::windowLength));
 }
 
 void TORRIXAudioProcessor::showSuggestionLearntElsewhere (NoiseFloorAnalysis::Verdict verdict,

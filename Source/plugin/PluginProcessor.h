@@ -79,7 +79,6 @@ public:
         gated, from its noise floor (see NoiseFloorAnalysis); any thread. */
     NoiseFloorAnalysis::Suggestion suggestThreshold() const;
     static constexpr double noiseFloorMemorySeconds = 10.0;
-    static int noiseFloorMemoryWindows (double sampleRate);
 
     /** For a window whose audio is gated elsewhere (an LV2 host runs the window and
         the audio as different instances): from now on suggestThreshold() answers
