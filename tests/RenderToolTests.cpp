@@ -525,22 +525,36 @@ TEST_F (RenderTool, MetadataIsKeptOnlyAsFarAsTheFileHoldsIt)
     }
 }
 
-TEST_F (RenderTool, AMetadataChunkThatClaimsMoreThanTheFileHoldsEndsWithTheFile)
+TEST_F (RenderTool, AMetadataChunkThatClaimsMoreThanItsContainerHoldsEndsWithIt)
 {
-    // The framework's reader walks a label list to the end its chunk claims, and
-    // would wait there for ever.
     juce::StringPairArray labels;
     labels.set ("NumCueLabels", "1");
     labels.set ("CueLabel0Identifier", "1");
     labels.set ("CueLabel0Text", "intro");
     juce::WavAudioFormat wav;
-    write (wav, "labels.wav", burstsOverNoiseFloor (2400, 48000.0), 16, labels);
-    const auto in = file ("labels.wav");
-    patchNumber (in, offsetOf (in, "LIST") + 4, 0x7ffffff0, false);
 
-    const auto result = run ({ path ("labels.wav") });
-    EXPECT_EQ (result.exitCode, 0) << result.output;
-    EXPECT_EQ (readWav ("labels-gated.wav").getNumSamples(), 2400);
+    // The framework's reader walks a label list to the end its chunk claims, and
+    // would wait there for ever; libsndfile adds a sub-chunk's size near 4 GB to
+    // its count of the list's bytes in 32 bits, goes back, and reads the list for
+    // ever.
+    const std::function<void (const juce::File&)> lies[] = {
+        [] (const juce::File& f) { patchNumber (f, offsetOf (f, "LIST") + 4, 0x7ffffff0, false); },
+        [] (const juce::File& f) {
+            const auto label = offsetOf (f, "labl");
+            patchNumber (f, label, juce::ByteOrder::littleEndianInt ("IKEY"), false);
+            patchNumber (f, label + 4, 0xfffffff8, false);
+        },
+    };
+
+    for (const auto& lie : lies)
+    {
+        write (wav, "labels.wav", burstsOverNoiseFloor (2400, 48000.0), 16, labels);
+        lie (file ("labels.wav"));
+
+        const auto result = run ({ "--force", path ("labels.wav") });
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_EQ (readWav ("labels-gated.wav").getNumSamples(), 2400);
+    }
 }
 
 TEST_F (RenderTool, OptionsAsUnixAudioToolsTakeThem)

@@ -66,6 +66,31 @@ juce::int64 countComments (juce::InputStream& stream, juce::int64 end)
     }
     return count;
 }
+
+/** Where a list's sub-chunk that claims more than the list holds keeps its size,
+    or -1 when none does. Walks as libsndfile does: "INFO" and "adtl" are bare
+    markers, and it stops at the chunks it reads another way. */
+juce::int64 findOversizedSubChunk (juce::InputStream& stream, juce::int64 position, juce::int64 end)
+{
+    while (position + 8 <= end && stream.setPosition (position))
+    {
+        char id[4] = {};
+        stream.read (id, 4);
+        if (std::memcmp (id, "INFO", 4) == 0 || std::memcmp (id, "adtl", 4) == 0)
+        {
+            position += 4;
+            continue;
+        }
+        if (std::memcmp (id, "exif", 4) == 0 || isAudioChunk (id) || std::memcmp (id, "\0\0\0\0", 4) == 0)
+            break;
+
+        const auto size = static_cast<juce::int64> (static_cast<juce::uint32> (stream.readInt()));
+        if (position + 8 + size + (size & 1) > end)
+            return position + 4;
+        position += 8 + size + (size & 1);
+    }
+    return -1;
+}
 } // namespace
 
 ChunkClampingStream::ChunkClampingStream (std::unique_ptr<juce::InputStream> s)
@@ -92,6 +117,14 @@ ChunkClampingStream::ChunkClampingStream (std::unique_ptr<juce::InputStream> s)
         if (std::memcmp (id, "cue ", 4) == 0 && source->setPosition (dataStart))
             cutCount (dataStart, 4, static_cast<juce::uint32> (source->readInt()),
                       std::max<juce::int64> (0, (size - 4) / 24), "cue points");
+        else if (std::memcmp (id, "LIST", 4) == 0 && ! aiff)
+        {
+            // libsndfile adds a sub-chunk's size to its count of the list's bytes
+            // in 32 bits: one near 4 GB wraps the count back and it reads the list
+            // for ever.
+            if (const auto sizeAt = findOversizedSubChunk (*source, dataStart, end); sizeAt >= 0)
+                patch (sizeAt, 4, std::max<juce::int64> (0, end - (sizeAt + 4)) & ~juce::int64 (1));
+        }
         else if (std::memcmp (id, "MARK", 4) == 0 && source->setPosition (dataStart))
         {
             const auto claimed = static_cast<juce::uint16> (source->readShortBigEndian());

@@ -14,7 +14,8 @@
     chunk that follows it begins, or with the file. The audio chunk keeps its
     claim: its length is what decodes, and the difference is said. A list whose
     count claims more entries than its chunk holds (cue points, AIFF markers and
-    comments) is cut to those it holds, or libsndfile refuses the file.
+    comments) is cut to those it holds, or libsndfile refuses the file. A WAV
+    list's sub-chunk that claims more than its list holds ends with the list.
 */
 class ChunkClampingStream : public juce::InputStream
 {
