@@ -470,7 +470,7 @@ Recording make (const Recipe& recipe, std::uint64_t seed)
 }
 } // namespace
 
-std::vector<Recording> makeRecordings()
+std::vector<Recording> makeRecordings (std::uint64_t firstSeed)
 {
     using F = Floor;
     auto speech = [] (double peakDb, double share = 0.6, bool soft = false, bool breaths = false) {
@@ -545,7 +545,7 @@ std::vector<Recording> makeRecordings()
                              } });
 
     std::vector<Recording> recordings;
-    std::uint64_t seed = 1;
+    std::uint64_t seed = firstSeed;
     for (const auto& recipe : recipes)
         if (auto recording = make (recipe, seed++); ! recording.name.empty())
             recordings.push_back (std::move (recording));

@@ -35,6 +35,7 @@ struct Recording
 /** The set, made anew at fixed seeds: speech over every kind of floor, and the
     hard cases (a floor close under the signal, breaths and soft endings, digital
     silence, a floor that steps, long decays, drums, sparse speech). Speech from
-    espeak-ng joins in when it is installed. */
-std::vector<Recording> makeRecordings();
+    espeak-ng joins in when it is installed. Another first seed makes a fresh set
+    of the same kinds, for a check on recordings the rule was not studied on. */
+std::vector<Recording> makeRecordings (std::uint64_t firstSeed = 1);
 } // namespace threshold_bench

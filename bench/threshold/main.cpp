@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -143,15 +144,32 @@ void dump (const Recording& recording, float attackMs, const std::string& folder
 
 int main (int argc, char** argv)
 {
-    if (argc > 2 && std::strcmp (argv[1], "--dump") == 0)
+    bool check = false;
+    const char* dumpFolder = nullptr;
+    std::uint64_t firstSeed = 1;
+    for (int i = 1; i < argc; ++i)
     {
-        for (const auto& recording : makeRecordings())
-            dump (recording, recording.percussive ? 1.0f : params::attack.defaultValue, argv[2]);
+        if (std::strcmp (argv[i], "--check") == 0)
+            check = true;
+        else if (std::strcmp (argv[i], "--dump") == 0 && i + 1 < argc)
+            dumpFolder = argv[++i];
+        else if (std::strcmp (argv[i], "--seed") == 0 && i + 1 < argc)
+            firstSeed = std::strtoull (argv[++i], nullptr, 10);
+        else
+        {
+            std::fprintf (stderr, "usage: %s [--check] [--seed N] [--dump FOLDER]\n", argv[0]);
+            return 2;
+        }
+    }
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto recordings = makeRecordings (firstSeed);
+    if (dumpFolder != nullptr)
+    {
+        for (const auto& recording : recordings)
+            dump (recording, recording.percussive ? 1.0f : params::attack.defaultValue, dumpFolder);
         return 0;
     }
-    const bool check = argc > 1 && std::strcmp (argv[1], "--check") == 0;
-    const auto started = std::chrono::steady_clock::now();
-    const auto recordings = makeRecordings();
 
     std::printf ("%-20s %7s %-17s %8s %8s %11s %9s  %-24s %s\n", "recording", "auto dB", "oracle dB (3 dB)",
                  "auto cut", "best cut", "signal", "worst win", "floor / signal / cut", "verdict");
