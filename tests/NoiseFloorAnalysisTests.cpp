@@ -232,6 +232,27 @@ TEST (NoiseFloorAnalysis, SwingsShortHitsSilentGapsAndAStepAreEachToldApart)
     EXPECT_NEAR (step.floorDb, -50.0f, 1.5f);
     EXPECT_NEAR (step.quietestFloorDb, -70.0f, 1.5f);
     EXPECT_GT (step.thresholdDb, -49.0f);
+
+    // The same step 90 windows after a stretch of the analysis begins: the quieter
+    // floor's few windows there are no floor of the stretch's own, nor its swings.
+    auto lateStep = windows (1114.0f * gate::windowLength / sampleRate, -70.0f, 1.0f, -15.0f, 20, 0.2f, 60);
+    lateStep.insert (lateStep.end(), louder.begin(), louder.end());
+    const auto late = suggestFor (lateStep);
+    ASSERT_EQ (late.verdict, Verdict::suggested);
+    EXPECT_NEAR (late.floorDb, -50.0f, 1.5f);
+    EXPECT_GT (late.thresholdDb, -49.0f);
+
+    // Hum whose windows catch it at a few phases in turn: its level steps between
+    // values 7 dB apart, all of them floor, none a sound.
+    auto hum = windows (20.0f, -60.0f, 1.0f, -20.0f, 20, 0.2f, 60);
+    constexpr float humPhasesDb[] = { -75.0f, -74.5f, -73.0f, -72.5f, -71.0f, -70.5f,
+                                      -70.0f, -69.0f, -68.5f, -68.0f, -68.5f, -69.0f };
+    for (size_t w = 0; w < hum.size(); ++w)
+        if (w % 60 >= 20)
+            hum[w] = humPhasesDb[w % std::size (humPhasesDb)];
+    const auto beating = suggestFor (hum);
+    ASSERT_EQ (beating.verdict, Verdict::suggested);
+    EXPECT_GT (beating.thresholdDb, -68.0f);
 }
 
 TEST (NoiseFloorAnalysis, WithAMemoryOnlyTheLastWindowsCount)

@@ -223,12 +223,33 @@ NoiseFloorAnalysis::Floor NoiseFloorAnalysis::findFloor (const Histogram& bins)
         floor.found = true;
         floor.levelDb = levelOfBin (bin);
 
-        // The floor's windows below its peak are half of them; its 10th percentile lies there.
+        // The floor's windows are those around its peak, until they thin out: quieter
+        // ones are another floor (where the floor changes), louder ones sounds.
+        int bottom = bin, top = bin;
+        while (bottom - 1 >= firstAudibleBin && smoothed (bottom - 1) >= floorThinsOut * here)
+            --bottom;
+        while (top + 1 < numBins && smoothed (top + 1) >= floorThinsOut * here)
+            ++top;
+        // A floor that ends at a cliff (a hum beating with the windows) reaches that
+        // far; one that tails off into the sounds is judged by its spread.
+        for (int b = top; b > bin; --b)
+        {
+            float above = 0.0f;
+            for (int a = b + 1; a <= b + clearEndBins && a < numBins; ++a)
+                above += smoothed (a) / clearEndBins;
+            if (smoothed (b) >= cliffRatio * above)
+            {
+                if (levelOfBin (b) - floor.levelDb <= widestFloorDb)
+                    floor.topDb = levelOfBin (b);
+                break;
+            }
+        }
+
+        // Its windows below the peak are half of them; its 10th percentile lies there.
         float below = 0.5f * static_cast<float> (bins[static_cast<size_t> (bin)]);
-        for (int b = firstAudibleBin; b < bin; ++b)
+        for (int b = bottom; b < bin; ++b)
             below += static_cast<float> (bins[static_cast<size_t> (b)]);
-        const float tenth =
-            levelWhereCountReaches (bins, firstAudibleBin, 2.0f * below * floorSpreadPercentile);
+        const float tenth = levelWhereCountReaches (bins, bottom, 2.0f * below * floorSpreadPercentile);
         floor.spreadDb = std::max (0.0f, floor.levelDb - tenth);
     }
     return floor;

@@ -17,8 +17,11 @@
     The noise floor is the lowest clear peak of the histogram (the level the
     recording rests at between its sounds); its spread is the distance from that
     peak down to the floor's own 10th percentile, read on the peak's lower side,
-    which no sound reaches. A floor swings as far above its peak as below: the
-    windows over 2.5 spreads + 1.5 dB above it are sounds.
+    which no sound reaches, down to where its windows thin out (quieter ones are
+    another floor). A floor swings as far above its peak as below: the windows
+    over 2.5 spreads + 1.5 dB above it are sounds, or over the cliff a floor's
+    windows end at within 8 dB of its peak (a hum the windows catch at a few
+    phases in turn steps between levels), + 1.5 dB.
 
     The threshold: the gate is tried on the windows themselves, in order, at
     every threshold from 3 dB over the floor up (ThresholdSearch): the lowest
@@ -87,6 +90,10 @@ public:
     static constexpr float signalPercentile = 0.98f;
     static constexpr float swingsEdgeSpreads = 2.5f;
     static constexpr float swingsEdgeDb = 1.5f;
+    static constexpr float floorThinsOut = 0.05f; // of the peak's count: the floor's windows end there
+    static constexpr int clearEndBins = 4;        // 2 dB over a floor's top
+    static constexpr float cliffRatio = 8.0f;
+    static constexpr float widestFloorDb = 8.0f;
     static constexpr float leastMarginAboveFloorDb = 3.0f;
     static constexpr float floorChangeDb = 6.0f; // stretches whose floors differ more: the floor changes
     static constexpr int minimumWindows = 200;
@@ -159,9 +166,15 @@ private:
         bool found = false;
         float levelDb = lowestDb;
         float spreadDb = 0.0f;
+        float topDb = lowestDb; // the cliff its windows end at above the peak, if they end at one
 
-        /** The top of the floor's swings: what is louder is a sound. */
-        float edgeDb() const { return levelDb + swingsEdgeSpreads * spreadDb + swingsEdgeDb; }
+        /** The top of the floor's swings: what is louder is a sound. A floor whose
+            level moves between two values (a hum beating with the windows) reaches
+            further than its peak's spread says. */
+        float edgeDb() const
+        {
+            return std::max (levelDb + swingsEdgeSpreads * spreadDb + swingsEdgeDb, topDb + swingsEdgeDb);
+        }
     };
     static Floor findFloor (const Histogram& bins);
     void startSuggestion (Pending& pending, const float* levels, std::uint8_t* flags, int count,
