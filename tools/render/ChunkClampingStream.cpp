@@ -69,7 +69,8 @@ juce::int64 countComments (juce::InputStream& stream, juce::int64 end)
 
 /** Where a list's sub-chunk that claims more than the list holds keeps its size,
     or -1 when none does. Walks as libsndfile does: "INFO" and "adtl" are bare
-    markers, and it stops at the chunks it reads another way. */
+    markers, it stops at the chunks it reads another way, and any other id
+    (an AIFF one too) is a sub-chunk with a size. */
 juce::int64 findOversizedSubChunk (juce::InputStream& stream, juce::int64 position, juce::int64 end)
 {
     while (position + 8 <= end && stream.setPosition (position))
@@ -81,7 +82,8 @@ juce::int64 findOversizedSubChunk (juce::InputStream& stream, juce::int64 positi
             position += 4;
             continue;
         }
-        if (std::memcmp (id, "exif", 4) == 0 || isAudioChunk (id) || std::memcmp (id, "\0\0\0\0", 4) == 0)
+        if (std::memcmp (id, "exif", 4) == 0 || std::memcmp (id, "data", 4) == 0 ||
+            std::memcmp (id, "\0\0\0\0", 4) == 0)
             break;
 
         const auto size = static_cast<juce::int64> (static_cast<juce::uint32> (stream.readInt()));
