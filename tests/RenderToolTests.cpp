@@ -549,6 +549,12 @@ TEST_F (RenderTool, AMetadataChunkThatClaimsMoreThanItsContainerHoldsEndsWithIt)
             patchNumber (f, label, juce::ByteOrder::littleEndianInt ("SSND"), false);
             patchNumber (f, label + 4, 0xfffffff8, false);
         },
+        [] (const juce::File& f) {
+            const auto label = offsetOf (f, "labl");
+            patchNumber (f, offsetOf (f, "LIST"), juce::ByteOrder::littleEndianInt ("INFO"), false);
+            patchNumber (f, label, juce::ByteOrder::littleEndianInt ("IKEY"), false);
+            patchNumber (f, label + 4, 0xfffffff8, false);
+        },
     };
 
     for (const auto& lie : lies)

@@ -119,11 +119,11 @@ ChunkClampingStream::ChunkClampingStream (std::unique_ptr<juce::InputStream> s)
         if (std::memcmp (id, "cue ", 4) == 0 && source->setPosition (dataStart))
             cutCount (dataStart, 4, static_cast<juce::uint32> (source->readInt()),
                       std::max<juce::int64> (0, (size - 4) / 24), "cue points");
-        else if (std::memcmp (id, "LIST", 4) == 0 && ! aiff)
+        else if ((std::memcmp (id, "LIST", 4) == 0 || std::memcmp (id, "INFO", 4) == 0) && ! aiff)
         {
-            // libsndfile adds a sub-chunk's size to its count of the list's bytes
-            // in 32 bits: one near 4 GB wraps the count back and it reads the list
-            // for ever.
+            // libsndfile reads an "INFO" chunk as a list too. It adds a sub-chunk's
+            // size to its count of the list's bytes in 32 bits: one near 4 GB wraps
+            // the count back and it reads the list for ever.
             if (const auto sizeAt = findOversizedSubChunk (*source, dataStart, end); sizeAt >= 0)
                 patch (sizeAt, 4, std::max<juce::int64> (0, end - (sizeAt + 4)) & ~juce::int64 (1));
         }
