@@ -376,6 +376,17 @@ void patchNumber (const juce::File& file, size_t offset, juce::uint32 value, boo
     ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
 }
 
+/** Puts bytes into a RIFF file before the first chunk with the id, and mends its size. */
+void insertBefore (const juce::File& file, const char* id, const char* bytes, size_t size)
+{
+    juce::MemoryBlock data;
+    ASSERT_TRUE (file.loadFileAsData (data));
+    const std::string before (static_cast<const char*> (data.getData()), data.getSize());
+    data.insert (bytes, size, before.find (id));
+    ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+    patchNumber (file, 4, static_cast<juce::uint32> (data.getSize() - 8), false);
+}
+
 size_t offsetOf (const juce::File& file, const char* id)
 {
     juce::MemoryBlock data;
@@ -537,34 +548,60 @@ TEST_F (RenderTool, AMetadataChunkThatClaimsMoreThanItsContainerHoldsEndsWithIt)
     // would wait there for ever; libsndfile adds a sub-chunk's size near 4 GB to
     // its count of the list's bytes in 32 bits, goes back, and reads the list for
     // ever.
-    const std::function<void (const juce::File&)> lies[] = {
-        [] (const juce::File& f) { patchNumber (f, offsetOf (f, "LIST") + 4, 0x7ffffff0, false); },
-        [] (const juce::File& f) {
-            const auto label = offsetOf (f, "labl");
-            patchNumber (f, label, juce::ByteOrder::littleEndianInt ("IKEY"), false);
-            patchNumber (f, label + 4, 0xfffffff8, false);
-        },
-        [] (const juce::File& f) {
-            const auto label = offsetOf (f, "labl");
-            patchNumber (f, label, juce::ByteOrder::littleEndianInt ("SSND"), false);
-            patchNumber (f, label + 4, 0xfffffff8, false);
-        },
-        [] (const juce::File& f) {
-            const auto label = offsetOf (f, "labl");
-            patchNumber (f, offsetOf (f, "LIST"), juce::ByteOrder::littleEndianInt ("INFO"), false);
-            patchNumber (f, label, juce::ByteOrder::littleEndianInt ("IKEY"), false);
-            patchNumber (f, label + 4, 0xfffffff8, false);
-        },
+    struct Lie
+    {
+        std::function<void (const juce::File&)> patch;
+        bool audioStillFound; // or the file is refused, and says so
+    };
+    const Lie lies[] = {
+        { [] (const juce::File& f) { patchNumber (f, offsetOf (f, "LIST") + 4, 0x7ffffff0, false); }, true },
+        { [] (const juce::File& f) {
+             const auto label = offsetOf (f, "labl");
+             patchNumber (f, label, juce::ByteOrder::littleEndianInt ("IKEY"), false);
+             patchNumber (f, label + 4, 0xfffffff8, false);
+         },
+          true },
+        { [] (const juce::File& f) {
+             const auto label = offsetOf (f, "labl");
+             patchNumber (f, label, juce::ByteOrder::littleEndianInt ("SSND"), false);
+             patchNumber (f, label + 4, 0xfffffff8, false);
+         },
+          true },
+        { [] (const juce::File& f) {
+             const auto label = offsetOf (f, "labl");
+             patchNumber (f, offsetOf (f, "LIST"), juce::ByteOrder::littleEndianInt ("INFO"), false);
+             patchNumber (f, label, juce::ByteOrder::littleEndianInt ("IKEY"), false);
+             patchNumber (f, label + 4, 0xfffffff8, false);
+         },
+          true },
+        { [] (const juce::File& f) {
+             // A list whose last sub-chunk's header starts in its last 4 bytes, and
+             // whose size, read on past the list's end, is nearly 4 GB. libsndfile
+             // goes on after the list from past that size, and finds no audio.
+             const char list[] = "LIST\x18\0\0\0INFOINFO\xf8\xff\xff\xff\0\0\0\0INFOIKEY"
+                                 "\xf8\xff\xff\xff\0\0\0\0";
+             insertBefore (f, "data", list, sizeof (list) - 1);
+         },
+          false },
     };
 
     for (const auto& lie : lies)
     {
         write (wav, "labels.wav", burstsOverNoiseFloor (2400, 48000.0), 16, labels);
-        lie (file ("labels.wav"));
+        lie.patch (file ("labels.wav"));
 
         const auto result = run ({ "--force", path ("labels.wav") });
-        EXPECT_EQ (result.exitCode, 0) << result.output;
-        EXPECT_EQ (readWav ("labels-gated.wav").getNumSamples(), 2400);
+        if (lie.audioStillFound)
+        {
+            EXPECT_EQ (result.exitCode, 0) << result.output;
+            EXPECT_EQ (readWav ("labels-gated.wav").getNumSamples(), 2400);
+        }
+        else
+        {
+            EXPECT_EQ (result.exitCode, 1) << result.output;
+            EXPECT_TRUE (result.output.contains ("unreadable or not a supported audio format"))
+                << result.output;
+        }
     }
 }
 

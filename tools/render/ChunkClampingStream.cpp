@@ -73,10 +73,12 @@ juce::int64 countComments (juce::InputStream& stream, juce::int64 end)
     (an AIFF one too) is a sub-chunk with a size. */
 juce::int64 findOversizedSubChunk (juce::InputStream& stream, juce::int64 position, juce::int64 end)
 {
-    while (position + 8 <= end && stream.setPosition (position))
+    // A header that starts inside the list is read whole, even where it runs past the end.
+    while (position < end && stream.setPosition (position))
     {
         char id[4] = {};
-        stream.read (id, 4);
+        if (stream.read (id, 4) != 4)
+            break;
         if (std::memcmp (id, "INFO", 4) == 0 || std::memcmp (id, "adtl", 4) == 0)
         {
             position += 4;
@@ -86,6 +88,8 @@ juce::int64 findOversizedSubChunk (juce::InputStream& stream, juce::int64 positi
             std::memcmp (id, "\0\0\0\0", 4) == 0)
             break;
 
+        if (stream.getTotalLength() - stream.getPosition() < 4)
+            break;
         const auto size = static_cast<juce::int64> (static_cast<juce::uint32> (stream.readInt()));
         if (position + 8 + size + (size & 1) > end)
             return position + 4;

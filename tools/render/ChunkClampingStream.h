@@ -15,7 +15,8 @@
     claim: its length is what decodes, and the difference is said. A list whose
     count claims more entries than its chunk holds (cue points, AIFF markers and
     comments) is cut to those it holds, or libsndfile refuses the file. A WAV
-    list's sub-chunk that claims more than its list holds ends with the list.
+    list's sub-chunk (or an INFO chunk's: libsndfile reads it as a list) that
+    claims more than its list holds ends with the list.
 */
 class ChunkClampingStream : public juce::InputStream
 {
