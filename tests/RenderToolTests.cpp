@@ -575,6 +575,13 @@ TEST_F (RenderTool, AMetadataChunkThatClaimsMoreThanItsContainerHoldsEndsWithIt)
          },
           true },
         { [] (const juce::File& f) {
+             // An exif list that libsndfile leaves early, at a wrong count of its
+             // bytes, before an entry that claims nearly 4 GB.
+             const char list[] = "LIST\x1c\0\0\0exifeucm\0\x20\0\0IKEY\xf8\xff\xff\xff\0\0\0\0\0\0\0\0";
+             insertBefore (f, "data", list, sizeof (list) - 1);
+         },
+          true },
+        { [] (const juce::File& f) {
              // A list whose last sub-chunk's header starts in its last 4 bytes, and
              // whose size, read on past the list's end, is nearly 4 GB. libsndfile
              // goes on after the list from past that size, and finds no audio.

@@ -67,36 +67,6 @@ juce::int64 countComments (juce::InputStream& stream, juce::int64 end)
     return count;
 }
 
-/** Where a list's sub-chunk that claims more than the list holds keeps its size,
-    or -1 when none does. Walks as libsndfile does: "INFO" and "adtl" are bare
-    markers, it stops at the chunks it reads another way, and any other id
-    (an AIFF one too) is a sub-chunk with a size. */
-juce::int64 findOversizedSubChunk (juce::InputStream& stream, juce::int64 position, juce::int64 end)
-{
-    // A header that starts inside the list is read whole, even where it runs past the end.
-    while (position < end && stream.setPosition (position))
-    {
-        char id[4] = {};
-        if (stream.read (id, 4) != 4)
-            break;
-        if (std::memcmp (id, "INFO", 4) == 0 || std::memcmp (id, "adtl", 4) == 0)
-        {
-            position += 4;
-            continue;
-        }
-        if (std::memcmp (id, "exif", 4) == 0 || std::memcmp (id, "data", 4) == 0 ||
-            std::memcmp (id, "\0\0\0\0", 4) == 0)
-            break;
-
-        if (stream.getTotalLength() - stream.getPosition() < 4)
-            break;
-        const auto size = static_cast<juce::int64> (static_cast<juce::uint32> (stream.readInt()));
-        if (position + 8 + size + (size & 1) > end)
-            return position + 4;
-        position += 8 + size + (size & 1);
-    }
-    return -1;
-}
 } // namespace
 
 ChunkClampingStream::ChunkClampingStream (std::unique_ptr<juce::InputStream> s)
@@ -128,8 +98,7 @@ ChunkClampingStream::ChunkClampingStream (std::unique_ptr<juce::InputStream> s)
             // libsndfile reads an "INFO" chunk as a list too. It adds a sub-chunk's
             // size to its count of the list's bytes in 32 bits: one near 4 GB wraps
             // the count back and it reads the list for ever.
-            if (const auto sizeAt = findOversizedSubChunk (*source, dataStart, end); sizeAt >= 0)
-                patch (sizeAt, 4, std::max<juce::int64> (0, end - (sizeAt + 4)) & ~juce::int64 (1));
+            clampList (dataStart, end);
         }
         else if (std::memcmp (id, "MARK", 4) == 0 && source->setPosition (dataStart))
         {
@@ -147,6 +116,45 @@ ChunkClampingStream::ChunkClampingStream (std::unique_ptr<juce::InputStream> s)
     });
 
     source->setPosition (0);
+}
+
+void ChunkClampingStream::clampList (juce::int64 position, juce::int64 end)
+{
+    // As libsndfile walks it: "INFO" and "adtl" are bare markers, any other id (an
+    // AIFF one too) a sub-chunk with a size, and a header that starts inside the
+    // list is read whole, even where it runs past the end.
+    while (position < end && source->setPosition (position))
+    {
+        char id[4] = {};
+        if (source->read (id, 4) != 4)
+            break;
+        if (std::memcmp (id, "exif", 4) == 0)
+        {
+            // libsndfile only logs what an exif list holds, and walks it its own way;
+            // as a bare marker its entries are walked, and cut, here as there.
+            patch (position, 4, juce::ByteOrder::littleEndianInt ("INFO"));
+            position += 4;
+            continue;
+        }
+        if (std::memcmp (id, "INFO", 4) == 0 || std::memcmp (id, "adtl", 4) == 0)
+        {
+            position += 4;
+            continue;
+        }
+        if (std::memcmp (id, "data", 4) == 0 || std::memcmp (id, "\0\0\0\0", 4) == 0)
+            break;
+        if (source->getTotalLength() - source->getPosition() < 4)
+            break;
+
+        const auto size = static_cast<juce::int64> (static_cast<juce::uint32> (source->readInt()));
+        const auto next = position + 8 + size + (size & 1);
+        if (next > end)
+        {
+            patch (position + 4, 4, std::max<juce::int64> (0, end - (position + 8)) & ~juce::int64 (1));
+            break;
+        }
+        position = next;
+    }
 }
 
 void ChunkClampingStream::patch (juce::int64 offset, int numBytes, juce::int64 value)

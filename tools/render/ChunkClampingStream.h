@@ -41,6 +41,9 @@ private:
         juce::uint8 bytes[4];
     };
 
+    /** Cuts the sub-chunk of a WAV list (from `start` to `end`) that claims more than
+        the list holds. */
+    void clampList (juce::int64 start, juce::int64 end);
     void patch (juce::int64 offset, int numBytes, juce::int64 value);
     void cutCount (juce::int64 offset, int numBytes, juce::int64 claimed, juce::int64 held, const char* what);
 
