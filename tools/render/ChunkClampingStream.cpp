@@ -2,6 +2,8 @@
 
 #include "HeaderClaim.h"
 
+#include <algorithm>
+
 namespace
 {
 bool isAudioChunk (const char* id)
@@ -66,7 +68,6 @@ juce::int64 countComments (juce::InputStream& stream, juce::int64 end)
     }
     return count;
 }
-
 } // namespace
 
 ChunkClampingStream::ChunkClampingStream (std::unique_ptr<juce::InputStream> s)
@@ -115,6 +116,9 @@ ChunkClampingStream::ChunkClampingStream (std::unique_ptr<juce::InputStream> s)
         return true;
     });
 
+    // A list can hold many patches; reads find theirs by offset.
+    std::stable_sort (patches.begin(), patches.end(),
+                      [] (const Patch& a, const Patch& b) { return a.offset < b.offset; });
     source->setPosition (0);
 }
 
@@ -183,10 +187,13 @@ int ChunkClampingStream::read (void* destination, int maxBytes)
     const auto start = source->getPosition();
     const int got = source->read (destination, maxBytes);
 
-    for (const auto& p : patches)
-        for (int i = 0; i < p.numBytes; ++i)
-            if (const auto at = p.offset + i - start; at >= 0 && at < got)
-                static_cast<juce::uint8*> (destination)[at] = p.bytes[i];
+    // Patches are at most 4 bytes long: any that reaches this read starts less than 4 before it.
+    auto p = std::partition_point (patches.begin(), patches.end(),
+                                   [start] (const Patch& patch) { return patch.offset + 4 <= start; });
+    for (; p != patches.end() && p->offset < start + got; ++p)
+        for (int i = 0; i < p->numBytes; ++i)
+            if (const auto at = p->offset + i - start; at >= 0 && at < got)
+                static_cast<juce::uint8*> (destination)[at] = p->bytes[i];
 
     return got;
 }
