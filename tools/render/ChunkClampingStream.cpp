@@ -8,7 +8,7 @@ namespace
 {
 bool isAudioChunk (const char* id)
 {
-    return std::memcmp (id, "data", 4) == 0 || std::memcmp (id, "SSND", 4) == 0;
+    return HeaderClaim::isId (id, "data") || HeaderClaim::isId (id, "SSND");
 }
 
 /** Where the next audio chunk's header starts at or after `from` (an even offset),
@@ -75,7 +75,7 @@ ChunkClampingStream::ChunkClampingStream (std::unique_ptr<juce::InputStream> s)
 {
     const auto total = source->getTotalLength();
     char form[4] = {};
-    aiff = source->read (form, 4) == 4 && std::memcmp (form, "FORM", 4) == 0; // big-endian numbers
+    aiff = source->read (form, 4) == 4 && HeaderClaim::isId (form, "FORM"); // big-endian numbers
 
     HeaderClaim::visitChunks (*source, [&] (const char* id, juce::int64 dataStart, juce::int64& size) {
         if (! isAudioChunk (id) && dataStart + size > total)
@@ -91,23 +91,23 @@ ChunkClampingStream::ChunkClampingStream (std::unique_ptr<juce::InputStream> s)
         // A list whose count claims more entries than its chunk holds: the reader
         // would take the chunks after it (the audio) for entries and give up.
         const auto end = dataStart + size;
-        if (std::memcmp (id, "cue ", 4) == 0 && source->setPosition (dataStart))
+        if (HeaderClaim::isId (id, "cue ") && source->setPosition (dataStart))
             cutCount (dataStart, 4, static_cast<juce::uint32> (source->readInt()),
                       std::max<juce::int64> (0, (size - 4) / 24), "cue points");
-        else if ((std::memcmp (id, "LIST", 4) == 0 || std::memcmp (id, "INFO", 4) == 0) && ! aiff)
+        else if ((HeaderClaim::isId (id, "LIST") || HeaderClaim::isId (id, "INFO")) && ! aiff)
         {
             // libsndfile reads an "INFO" chunk as a list too. It adds a sub-chunk's
             // size to its count of the list's bytes in 32 bits: one near 4 GB wraps
             // the count back and it reads the list for ever.
             clampList (dataStart, end);
         }
-        else if (std::memcmp (id, "MARK", 4) == 0 && source->setPosition (dataStart))
+        else if (HeaderClaim::isId (id, "MARK") && source->setPosition (dataStart))
         {
             const auto claimed = static_cast<juce::uint16> (source->readShortBigEndian());
             source->setPosition (dataStart);
             cutCount (dataStart, 2, claimed, countMarkers (*source, end), "markers");
         }
-        else if (std::memcmp (id, "COMT", 4) == 0 && source->setPosition (dataStart))
+        else if (HeaderClaim::isId (id, "COMT") && source->setPosition (dataStart))
         {
             const auto claimed = static_cast<juce::uint16> (source->readShortBigEndian());
             source->setPosition (dataStart);
@@ -132,7 +132,7 @@ void ChunkClampingStream::clampList (juce::int64 position, juce::int64 end)
         char id[4] = {};
         if (source->read (id, 4) != 4)
             break;
-        if (std::memcmp (id, "exif", 4) == 0)
+        if (HeaderClaim::isId (id, "exif"))
         {
             // libsndfile only logs what an exif list holds, and walks it its own way;
             // as a bare marker its entries are walked, and cut, here as there.
@@ -140,12 +140,12 @@ void ChunkClampingStream::clampList (juce::int64 position, juce::int64 end)
             position += 4;
             continue;
         }
-        if (std::memcmp (id, "INFO", 4) == 0 || std::memcmp (id, "adtl", 4) == 0)
+        if (HeaderClaim::isId (id, "INFO") || HeaderClaim::isId (id, "adtl"))
         {
             position += 4;
             continue;
         }
-        if (std::memcmp (id, "data", 4) == 0 || std::memcmp (id, "\0\0\0\0", 4) == 0)
+        if (HeaderClaim::isId (id, "data") || HeaderClaim::isId (id, "\0\0\0\0"))
             break;
         if (source->getTotalLength() - source->getPosition() < 4)
             break;

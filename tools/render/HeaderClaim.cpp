@@ -3,8 +3,6 @@
 namespace
 {
 constexpr int maxChunksToFollow = 4096;
-
-bool isId (const char* bytes, const char* id) { return std::memcmp (bytes, id, 4) == 0; }
 } // namespace
 
 bool HeaderClaim::visitChunks (juce::InputStream& stream, const ChunkVisitor& visit)

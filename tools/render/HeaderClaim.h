@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstring>
 #include <functional>
 
 /** What the header of a WAV or AIFF file says of its audio, read from its chunks
@@ -10,6 +11,9 @@ struct HeaderClaim
 {
     juce::int64 frames = -1;    // the sample frames it claims; -1 when it does not say
     juce::int64 dataStart = -1; // where the first frame is; -1 when no chunk says
+
+    /** Whether 4 bytes of a header are this chunk id. */
+    static bool isId (const char* bytes, const char* id) { return std::memcmp (bytes, id, 4) == 0; }
 
     /** The claim of a WAV, RF64 or AIFF stream; nothing claimed for other streams. */
     static HeaderClaim read (juce::InputStream& stream);
