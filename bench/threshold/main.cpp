@@ -7,11 +7,13 @@
 #include "plugin/Parameters.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace threshold_bench;
 
@@ -73,59 +75,54 @@ Oracle findOracle (const Recording& recording, float attackMs)
 }
 } // namespace
 
+/** The level of each whole 512-sample window, both channels linked, as the
+    detector measures it at the window's end. */
+std::vector<float> windowLevelsOf (const Recording& recording)
+{
+    std::vector<float> levels;
+    for (int start = 0; start + gate::windowLength <= recording.numSamples(); start += gate::windowLength)
+    {
+        double power = 0;
+        for (int i = start; i < start + gate::windowLength; ++i)
+        {
+            const auto at = (size_t) i;
+            power += 0.5 * ((double) recording.audio[0][at] * recording.audio[0][at] +
+                            (double) recording.audio[1][at] * recording.audio[1][at]);
+        }
+        levels.push_back ((float) (10.0 * std::log10 (power / gate::windowLength + 1.0e-20)));
+    }
+    return levels;
+}
+
 /** Each recording's window levels with how much of each window is signal and
     noise, and the judge's outcome at every threshold: for studying the rule. */
 void dump (const Recording& recording, float attackMs, const std::string& folder)
 {
     const auto path = folder + "/" + recording.name;
+    auto levels = windowLevelsOf (recording);
     if (auto* file = std::fopen ((path + ".windows.csv").c_str(), "w"))
     {
         std::fprintf (file, "level,signal,noise\n");
-        for (int start = 0; start + gate::windowLength <= recording.numSamples(); start += gate::windowLength)
+        for (size_t w = 0; w < levels.size(); ++w)
         {
-            double power = 0;
             int signal = 0, noise = 0;
-            for (int i = start; i < start + gate::windowLength; ++i)
+            for (size_t at = w * gate::windowLength; at < (w + 1) * gate::windowLength; ++at)
             {
-                const auto at = (size_t) i;
-                power += 0.5 * ((double) recording.audio[0][at] * recording.audio[0][at] +
-                                (double) recording.audio[1][at] * recording.audio[1][at]);
                 signal += recording.signal[at];
                 noise += recording.noise[at];
             }
-            std::fprintf (file, "%.3f,%.3f,%.3f\n", 10.0 * std::log10 (power / gate::windowLength + 1.0e-20),
-                          signal / (double) gate::windowLength, noise / (double) gate::windowLength);
+            std::fprintf (file, "%.3f,%.3f,%.3f\n", levels[w], signal / (double) gate::windowLength,
+                          noise / (double) gate::windowLength);
         }
         std::fclose (file);
     }
-    // What the search sees at each threshold, from the levels as the analysis has them.
-    std::vector<float> levels;
-    NoiseFloorAnalysis analysis;
-    {
-        GateEngine engine;
-        engine.prepare (sampleRate);
-        engine.setAnalysis (&analysis);
-        auto audio = recording.audio;
-        const GateEngine::Settings defaults { -68.0f, attackMs, 200.0f };
-        for (int start = 0; start < recording.numSamples(); start += 512)
-        {
-            float* channels[2] = { audio[0].data() + start, audio[1].data() + start };
-            engine.process (channels, 2, std::min (512, recording.numSamples() - start), defaults);
-        }
-    }
-    const auto suggestion = analysis.suggest (-80.0f, -10.0f, 0.1f, { sampleRate, attackMs, 200.0f });
-    for (int start = 0; start + 512 <= recording.numSamples(); start += 512)
-    {
-        double power = 0;
-        for (int i = start; i < start + 512; ++i)
-            power += 0.5 * ((double) recording.audio[0][(size_t) i] * recording.audio[0][(size_t) i] +
-                            (double) recording.audio[1][(size_t) i] * recording.audio[1][(size_t) i]);
-        levels.push_back ((float) (10.0 * std::log10 (power / 512 + 1.0e-20)));
-    }
+
+    // What the search sees at each threshold, beside the judge.
+    const auto suggestion = analyse (recording);
     std::vector<std::uint8_t> flags (levels.size());
-    const ThresholdSearch search (levels.data(), flags.data(), (int) levels.size(),
-                                  { suggestion.floorDb, suggestion.soundsFromDb },
-                                  { sampleRate, attackMs, 200.0f, recording.percussive });
+    const ThresholdSearch search (
+        levels.data(), flags.data(), (int) levels.size(), { suggestion.floorDb, suggestion.soundsFromDb },
+        { sampleRate, attackMs, params::release.defaultValue, recording.percussive });
     if (auto* file = std::fopen ((path + ".oracle.csv").c_str(), "w"))
     {
         std::fprintf (file, "threshold,cut,signal,worst,onset,scut,ssig,sworst\n");
