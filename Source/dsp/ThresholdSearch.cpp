@@ -119,10 +119,10 @@ ThresholdSearch::Figures ThresholdSearch::tryThreshold (float thresholdDb) const
 {
     const gate::Thresholds thresholds (thresholdDb);
     const int stepSamples = gate::windowLength / subSteps;
-    const auto stepCoefficient = [&] (float ms) {
-        return static_cast<float> (std::exp (-stepSamples / (ms * gate.sampleRate / 1000.0)));
-    };
-    const float attack = stepCoefficient (gate.attackMs), release = stepCoefficient (gate.releaseMs);
+    // The one-pole smoothing a step at a time: a sample rate of steps.
+    const auto stepsPerSecond = static_cast<float> (gate.sampleRate / stepSamples);
+    const float attack = gate::smoothingCoefficient (gate.attackMs, stepsPerSecond);
+    const float release = gate::smoothingCoefficient (gate.releaseMs, stepsPerSecond);
     const int holdLength = gate::holdLengthSamples (gate.sampleRate);
     const int stretchWindows = std::clamp (
         static_cast<int> (std::lround (stretchMs * gate.sampleRate / 1000.0 / gate::windowLength)), 1,
