@@ -33,7 +33,7 @@
     It says why there is no threshold: fewer than 200 audible windows (about 2 s
     at 48 kHz) is too short; digital silence in the gaps between the sounds means
     there is no noise to gate. A floor that changes level (the whole history is
-    judged in stretches of 512 windows, about 5.5 s, each with a floor 15 dB
+    judged in stretches of 512 windows, about 5.5 s, each with a floor 12 dB
     under its own loudest windows) is followed to its loudest stretch, and the
     change is reported. Material of short hits (most loud events fall 6 dB within
     6 windows) is percussive: the suggestion carries a fast attack, so the gate
