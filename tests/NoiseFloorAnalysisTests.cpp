@@ -253,6 +253,23 @@ TEST (NoiseFloorAnalysis, SwingsShortHitsSilentGapsAndAStepAreEachToldApart)
     const auto beating = suggestFor (hum);
     ASSERT_EQ (beating.verdict, Verdict::suggested);
     EXPECT_GT (beating.thresholdDb, -68.0f);
+
+    // The same at phases whose quietest few stand out as a peak of their own, 6 dB
+    // under the hum's top, and whose top is blurred by the words' last windows
+    // fading just over it.
+    constexpr float lopsidedPhasesDb[] = { -75.5f, -75.0f, -75.0f, -74.5f, -73.0f, -73.0f, -73.0f, -72.0f,
+                                           -72.0f, -72.0f, -70.5f, -70.5f, -70.5f, -70.0f, -70.0f, -70.0f,
+                                           -69.5f, -69.0f, -69.0f, -69.0f, -69.0f, -69.0f, -69.0f, -69.0f };
+    constexpr float fadingDb[] = { -66.0f, -66.5f, -67.0f, -67.5f, -68.0f };
+    for (size_t w = 0; w < hum.size(); ++w)
+    {
+        const auto into = w % 60;
+        if (into >= 20)
+            hum[w] = into < 25 ? fadingDb[into - 20] : lopsidedPhasesDb[w % std::size (lopsidedPhasesDb)];
+    }
+    const auto lopsided = suggestFor (hum);
+    ASSERT_EQ (lopsided.verdict, Verdict::suggested) << NoiseFloorAnalysis::reasonFor (lopsided.verdict);
+    EXPECT_GT (lopsided.thresholdDb, -68.5f);
 }
 
 TEST (NoiseFloorAnalysis, WithAMemoryOnlyTheLastWindowsCount)

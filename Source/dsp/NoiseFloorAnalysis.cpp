@@ -231,16 +231,18 @@ NoiseFloorAnalysis::Floor NoiseFloorAnalysis::findFloor (const Histogram& bins)
         while (top + 1 < numBins && smoothed (top + 1) >= floorThinsOut * here)
             ++top;
         // A floor that ends at a cliff (a hum beating with the windows) reaches that
-        // far; one that tails off into the sounds is judged by its spread.
-        for (int b = top; b > bin; --b)
+        // far; one that tails off into the sounds is judged by its spread. The cliff
+        // is read from the bins themselves, past a bin of shoulder: smoothing, or
+        // sounds in the bins just over a hum's top, would wear it down.
+        const int widestTop = bin + static_cast<int> (widestFloorDb / binWidthDb);
+        for (int b = std::min (top, widestTop); b > bin; --b)
         {
             float above = 0.0f;
-            for (int a = b + 1; a <= b + clearEndBins && a < numBins; ++a)
-                above += smoothed (a) / clearEndBins;
-            if (smoothed (b) >= cliffRatio * above)
+            for (int a = b + 2; a <= b + 1 + clearEndBins && a < numBins; ++a)
+                above += static_cast<float> (bins[static_cast<size_t> (a)]) / clearEndBins;
+            if (static_cast<float> (bins[static_cast<size_t> (b)]) >= cliffRatio * above)
             {
-                if (levelOfBin (b) - floor.levelDb <= widestFloorDb)
-                    floor.topDb = levelOfBin (b);
+                floor.topDb = levelOfBin (b);
                 break;
             }
         }
