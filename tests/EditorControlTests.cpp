@@ -325,10 +325,10 @@ TEST_F (ControlsFixture, TheThresholdMenuSetsItFromTheRecentNoiseFloorInOneGestu
     play (testing_helpers::burstsOverNoiseFloor (5 * 48000, 48000.0, 1, 1.0));
     const auto item = noiseFloorItem();
     ASSERT_TRUE (item.isEnabled) << item.text;
-    EXPECT_EQ (item.text, "Set from the noise floor (-67.7 dB)");
+    EXPECT_EQ (item.text, "Set from the noise floor (-68.2 dB)");
     GestureLog log (processor);
     item.action();
-    EXPECT_FLOAT_EQ (value (params::threshold.id), -67.7f);
+    EXPECT_FLOAT_EQ (value (params::threshold.id), -68.2f);
     EXPECT_EQ (log.of (params::threshold.id), "bve");
 
     // Only the last ten seconds count: steady noise since then has no floor to find.

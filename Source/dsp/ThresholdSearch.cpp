@@ -145,6 +145,7 @@ ThresholdSearch::Figures ThresholdSearch::tryThreshold (float thresholdDb) const
 
     for (int i = 0; i < count; ++i)
     {
+        const float levelBefore = levels[std::max (i - 1, 0)];
         double powerGain = 0.0;
         if (holdLeft >= gate::windowLength && gainDb == 0.0f)
         {
@@ -152,17 +153,21 @@ ThresholdSearch::Figures ThresholdSearch::tryThreshold (float thresholdDb) const
             open = true;
             powerGain = static_cast<double> (subSteps); // 1 a step, exactly
         }
-        else if (holdLeft <= 0 && ! open && levels[i] < thresholds.rangeBottomDb && gainDb == closedDb &&
-                 closedGainSettles)
+        else if (holdLeft <= 0 && ! open && std::max (levelBefore, levels[i]) < thresholds.rangeBottomDb &&
+                 gainDb == closedDb && closedGainSettles)
         {
             holdLeft = 0;
             for (int step = 0; step < subSteps; ++step) // summed as the steps would be
                 powerGain += closedPower;
         }
         else
+        {
+            // The detector's 512 samples slide: a quarter of the way into this window
+            // they still hold three quarters of the last one.
+            const double powerBefore = powerOf (levelBefore), powerNow = powerOf (levels[i]);
             for (int step = 0; step < subSteps; ++step)
             {
-                // The state machine a quarter window at a time, on the window's level.
+                // The state machine a quarter window at a time.
                 float targetDb;
                 if (holdLeft > 0)
                 {
@@ -173,7 +178,12 @@ ThresholdSearch::Figures ThresholdSearch::tryThreshold (float thresholdDb) const
                 else
                 {
                     holdLeft = 0;
-                    targetDb = gate::gateTargetDb (open, holdLeft, levels[i], thresholds, holdLength);
+                    const int heardNow = step + 1;
+                    const float levelDb =
+                        heardNow == subSteps
+                            ? levels[i]
+                            : dbOf ((powerBefore * (subSteps - heardNow) + powerNow * heardNow) / subSteps);
+                    targetDb = gate::gateTargetDb (open, holdLeft, levelDb, thresholds, holdLength);
                 }
                 gainDb = gate::smoothGainDb (gainDb, targetDb, attack, release);
                 if (gainDb != gainDbOfPower) // the gain rests at 0 or -48 dB most of the time
@@ -183,6 +193,7 @@ ThresholdSearch::Figures ThresholdSearch::tryThreshold (float thresholdDb) const
                 }
                 powerGain += gainPower;
             }
+        }
         powerGain /= subSteps;
 
         const auto flag = flags[i];

@@ -17,9 +17,11 @@
     the point.
 
     Each candidate threshold, in 0.5 dB steps, is gated with the gate's own state
-    machine, ramp, hold, attack and release, a quarter window at a time. A
-    threshold is safe while the sounds lose at most 0.5 dB in all and no 50 ms of
-    them (10 dB over the floor) more than 2 dB, each inside what "kept" allows:
+    machine, ramp, hold, attack and release, a quarter window at a time, on the
+    level the detector's sliding window holds there (power from the last window
+    and this one, in proportion). A threshold is safe while the sounds lose at
+    most 0.5 dB in all and no 50 ms of them (10 dB over the floor) more than
+    2 dB, each inside what "kept" allows:
     the levels are a window's, not the sample's the gate sees. The pick is the
     lowest safe threshold that cuts the floor within 0.5 dB of the most any safe
     threshold cuts (as far over the floor as the cut needs, and no further into
