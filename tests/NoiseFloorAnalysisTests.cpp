@@ -1,5 +1,6 @@
 #include "dsp/GateEngine.h"
 #include "dsp/NoiseFloorAnalysis.h"
+#include "dsp/ThresholdSearch.h"
 #include "plugin/Parameters.h"
 
 #include <gtest/gtest.h>
@@ -315,3 +316,22 @@ TEST (NoiseFloorAnalysis, HoldsTheThresholdInTheParameterRangeOnItsStep)
     EXPECT_EQ (analysis.suggest (-80.0f, -10.0f, 0.1f, gateTimes).verdict, Verdict::noClearFloor);
 }
 } // namespace
+
+TEST (ThresholdSearch, AWordLeapingOutOfASwellOfTheFloorOpensTheGateAnew)
+{
+    // Each word comes out of a swell of the floor 6 dB over its level that runs
+    // into it. At a threshold over the swell the gate has closed there, and what
+    // the word loses as the gate opens is the attack's, as after a pause.
+    auto levels = windows (20.0f, -60.0f, 1.0f, -20.0f, 20, 0.2f, 60);
+    for (size_t w = 0; w < levels.size(); ++w)
+        if (w % 60 >= 52)
+            levels[w] = -54.0f + (w % 2 == 0 ? 0.5f : -0.5f);
+    std::vector<std::uint8_t> flags (levels.size());
+    const ThresholdSearch search (
+        levels.data(), flags.data(), static_cast<int> (levels.size()), { -60.0f, -56.0f },
+        { sampleRate, params::attack.defaultValue, params::release.defaultValue, false });
+    const auto figures = search.tryThreshold (-50.0f);
+    EXPECT_GT (figures.floorCutDb, 30.0f);
+    EXPECT_GE (figures.worstStretchDb, ThresholdSearch::leastStretchChangeDb);
+    EXPECT_GE (figures.soundChangeDb, ThresholdSearch::leastSoundChangeDb);
+}

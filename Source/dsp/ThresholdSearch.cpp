@@ -113,6 +113,16 @@ void ThresholdSearch::markSounds (float edgeDb, float floorLevelDb)
             }
         i = end;
     }
+
+    // A sound that leaps out of the floor's range in one window opens the gate
+    // anew, even where the floor's swings ran into it from the last sound.
+    if (settling > 0)
+        for (int j = 1; j < count; ++j)
+            if ((flags[j] & heardWindow) && levels[j - 1] <= floorDb + leapFromFloorDb &&
+                levels[j] >= levels[j - 1] + leapDb)
+                for (int k = j - 1; k < std::min (count, j - 1 + settling); ++k)
+                    if (flags[k] & heardWindow)
+                        flags[k] |= openingWindow;
 }
 
 ThresholdSearch::Figures ThresholdSearch::tryThreshold (float thresholdDb) const

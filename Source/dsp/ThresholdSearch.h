@@ -12,9 +12,10 @@
     is heard from where it rises out of the floor (2.5 dB over the floor's power)
     to where it sinks back into it, and so is a quieter one that rises 6 dB out of
     a swinging floor; its first 2.8 attack time constants after a pause (from two
-    windows before it first stands clear of the floor) are the attack's to lose,
-    whatever the threshold, except for percussive material, whose transients are
-    the point.
+    windows before it first stands clear of the floor, or from the window before
+    it leaps 12 dB out of the floor's range) are the attack's to lose, whatever
+    the threshold, except for percussive material, whose transients are the
+    point.
 
     Each candidate threshold, in 0.5 dB steps, is gated with the gate's own state
     machine, ramp, hold, attack and release, a quarter window at a time, on the
@@ -59,7 +60,9 @@ public:
 
     static constexpr float heardOverFloorDb = 2.5f;
     static constexpr float soundOverFloorDb = 6.0f;
-    static constexpr int riseWindows = 2; // of a sound's onset before it stands clear of the floor
+    static constexpr int riseWindows = 2;  // of a sound's onset before it stands clear of the floor
+    static constexpr float leapDb = 12.0f; // in one window, from within 8 dB of the floor: an onset
+    static constexpr float leapFromFloorDb = 8.0f;
     static constexpr float judgedOverFloorDb = 10.0f;
     static constexpr double afterSoundMs = 400.0;
     static constexpr double holdMarginMs = 50.0;
