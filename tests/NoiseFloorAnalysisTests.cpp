@@ -335,3 +335,39 @@ TEST (ThresholdSearch, AWordLeapingOutOfASwellOfTheFloorOpensTheGateAnew)
     EXPECT_GE (figures.worstStretchDb, ThresholdSearch::leastStretchChangeDb);
     EXPECT_GE (figures.soundChangeDb, ThresholdSearch::leastSoundChangeDb);
 }
+
+TEST (ThresholdSearch, ALoneWindowOverTheFloorIsADipNotAPause)
+{
+    // A word that goes quiet for 130 ms (8 dB over the floor, where the gate closes
+    // at -48 dB) and swells back after one window at the dip's level. Over the
+    // floor's level that window is still the word, and the gate's reopening is the
+    // threshold's doing; at the floor's level it is a pause, and the attack's.
+    struct Case
+    {
+        float dipDb;
+        bool charged;
+    };
+    for (const auto c : { Case { -58.5f, true }, Case { -61.0f, false } })
+    {
+        auto levels = windows (20.0f, -60.0f, 0.5f, -20.0f, 0, 0.0f, 60);
+        for (size_t w = 0; w < levels.size(); ++w)
+        {
+            const auto into = w % 60;
+            if (into < 10 || (into >= 26 && into < 36))
+                levels[w] = -20.0f;
+            else if (into >= 23 && into < 26)
+                levels[w] = -50.0f + 8.0f * static_cast<float> (into - 23); // under a leap a window
+            else if (into < 22)
+                levels[w] = -52.0f;
+            else if (into == 22)
+                levels[w] = c.dipDb;
+        }
+        std::vector<std::uint8_t> flags (levels.size());
+        const ThresholdSearch search (
+            levels.data(), flags.data(), static_cast<int> (levels.size()), { -60.0f, -58.0f },
+            { sampleRate, params::attack.defaultValue, params::release.defaultValue, false });
+        const auto figures = search.tryThreshold (-48.0f);
+        EXPECT_EQ (figures.worstStretchDb < ThresholdSearch::leastStretchChangeDb, c.charged)
+            << c.dipDb << " dB: " << figures.worstStretchDb;
+    }
+}

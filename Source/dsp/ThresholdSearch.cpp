@@ -98,8 +98,14 @@ void ThresholdSearch::markSounds (float edgeDb, float floorLevelDb)
             ++i;
             continue;
         }
+        // A lone window that dips under the heard level but stays over the floor's
+        // is a dip within the sound, not a pause after it.
+        auto goesOn = [&] (int w) {
+            return levels[w] >= heardDb ||
+                   (levels[w] > floorLevelDb + dipOverFloorDb && w + 1 < count && levels[w + 1] >= heardDb);
+        };
         int end = i, firstSound = -1;
-        for (; end < count && levels[end] >= heardDb; ++end)
+        for (; end < count && goesOn (end); ++end)
             if (firstSound < 0 && levels[end] > soundDb)
                 firstSound = end;
         // The attack's opening: from the sound's rise out of the floor, not from a swing

@@ -10,7 +10,8 @@
     after a sound (the gate's hold and release) to just before the next are the
     floor (from 150 ms, the end of the hold, where no pause is that long). A sound
     is heard from where it rises out of the floor (2.5 dB over the floor's power)
-    to where it sinks back into it, and so is a quieter one that rises 6 dB out of
+    to where it sinks back into it (a lone window that stays 1 dB over the floor's
+    level is a dip within it), and so is a quieter one that rises 6 dB out of
     a swinging floor; its first 2.8 attack time constants after a pause (from two
     windows before it first stands clear of the floor, or from the window before
     it leaps 12 dB out of the floor's range) are the attack's to lose, whatever
@@ -60,8 +61,9 @@ public:
 
     static constexpr float heardOverFloorDb = 2.5f;
     static constexpr float soundOverFloorDb = 6.0f;
-    static constexpr int riseWindows = 2;  // of a sound's onset before it stands clear of the floor
-    static constexpr float leapDb = 12.0f; // in one window, from within 8 dB of the floor: an onset
+    static constexpr float dipOverFloorDb = 1.0f; // a lone window this far over the floor's level: no pause
+    static constexpr int riseWindows = 2;         // of a sound's onset before it stands clear of the floor
+    static constexpr float leapDb = 12.0f;        // in one window, from within 8 dB of the floor: an onset
     static constexpr float leapFromFloorDb = 8.0f;
     static constexpr float judgedOverFloorDb = 10.0f;
     static constexpr double afterSoundMs = 400.0;
