@@ -17,6 +17,35 @@ float dbOf (double powerRatio)
 {
     return static_cast<float> (10.0 * std::log10 (std::max (powerRatio, 1.0e-30)));
 }
+/** A level as a power ratio, for gate::gateStep: compared with the thresholds'
+    powers, and turned into dB only on the ramp. */
+struct LevelAsPower
+{
+    struct Limits
+    {
+        explicit Limits (const gate::Thresholds& t)
+            : thresholds (t)
+            , open (exactPowerOf (t.openDb))
+            , close (exactPowerOf (t.closeDb))
+            , rangeBottom (exactPowerOf (t.rangeBottomDb))
+        {}
+
+        static double exactPowerOf (float levelDb) { return std::pow (10.0, 0.1 * levelDb); }
+
+        const gate::Thresholds& thresholds;
+        double open, close, rangeBottom;
+    };
+
+    double power;
+    const Limits& limits;
+
+    bool aboveOpen() const { return power > limits.open; }
+    bool belowClose() const { return power < limits.close; }
+    bool atOrBelowClose() const { return power <= limits.close; }
+    bool belowRangeBottom() const { return power < limits.rangeBottom; }
+    float db() const { return dbOf (power); }
+    const gate::Thresholds& thresholds() const { return limits.thresholds; }
+};
 } // namespace
 
 ThresholdSearch::ThresholdSearch (const float* levelsToUse, std::uint8_t* flagsToUse, int numWindows,
@@ -134,6 +163,7 @@ void ThresholdSearch::markSounds (float edgeDb, float floorLevelDb)
 ThresholdSearch::Figures ThresholdSearch::tryThreshold (float thresholdDb) const
 {
     const gate::Thresholds thresholds (thresholdDb);
+    const LevelAsPower::Limits limits (thresholds);
     const int stepSamples = gate::windowLength / subSteps;
     // The one-pole smoothing a step at a time: a sample rate of steps.
     const auto stepsPerSecond = static_cast<float> (gate.sampleRate / stepSamples);
@@ -195,11 +225,15 @@ ThresholdSearch::Figures ThresholdSearch::tryThreshold (float thresholdDb) const
                 {
                     holdLeft = 0;
                     const int heardNow = step + 1;
-                    const float levelDb =
-                        heardNow == subSteps
-                            ? levels[i]
-                            : dbOf ((powerBefore * (subSteps - heardNow) + powerNow * heardNow) / subSteps);
-                    targetDb = gate::gateTargetDb (open, holdLeft, levelDb, thresholds, holdLength);
+                    if (heardNow == subSteps)
+                        targetDb = gate::gateTargetDb (open, holdLeft, levels[i], thresholds, holdLength);
+                    else
+                        targetDb = gate::gateStep (
+                            open, holdLeft,
+                            LevelAsPower { (powerBefore * (subSteps - heardNow) + powerNow * heardNow) /
+                                               subSteps,
+                                           limits },
+                            holdLength);
                 }
                 gainDb = gate::smoothGainDb (gainDb, targetDb, attack, release);
                 if (gainDb != gainDbOfPower) // the gain rests at 0 or -48 dB most of the time
