@@ -17,6 +17,7 @@ float dbOf (double powerRatio)
 {
     return static_cast<float> (10.0 * std::log10 (std::max (powerRatio, 1.0e-30)));
 }
+
 /** A level as a power ratio, for gate::gateStep: compared with the thresholds'
     powers, and turned into dB only on the ramp. */
 struct LevelAsPower
@@ -120,6 +121,12 @@ void ThresholdSearch::markSounds (float edgeDb, float floorLevelDb)
     judgedPower = powerOf (floorDb + judgedOverFloorDb);
     const int settling =
         gate.percussive ? 0 : gate::windowsSpanning (settlingTimeConstants * gate.attackMs, gate.sampleRate);
+    // A lone window that dips under the heard level but stays over the floor's
+    // is a dip within the sound, not a pause after it.
+    auto goesOn = [&] (int w) {
+        return levels[w] >= heardDb ||
+               (levels[w] > floorLevelDb + dipOverFloorDb && w + 1 < count && levels[w + 1] >= heardDb);
+    };
     for (int i = 0; i < count;)
     {
         if (! (levels[i] >= heardDb))
@@ -127,12 +134,6 @@ void ThresholdSearch::markSounds (float edgeDb, float floorLevelDb)
             ++i;
             continue;
         }
-        // A lone window that dips under the heard level but stays over the floor's
-        // is a dip within the sound, not a pause after it.
-        auto goesOn = [&] (int w) {
-            return levels[w] >= heardDb ||
-                   (levels[w] > floorLevelDb + dipOverFloorDb && w + 1 < count && levels[w + 1] >= heardDb);
-        };
         int end = i, firstSound = -1;
         for (; end < count && goesOn (end); ++end)
             if (firstSound < 0 && levels[end] > soundDb)
