@@ -282,7 +282,11 @@ ThresholdSearch::Figures ThresholdSearch::tryThreshold (float thresholdDb) const
                 stretchOut += stretchOuts[at];
             }
             if (stretchIn >= stretchWindows * judgedPower)
-                figures.worstStretchDb = std::min (figures.worstStretchDb, dbOf (stretchOut / stretchIn));
+                if (const float changeDb = dbOf (stretchOut / stretchIn); changeDb < figures.worstStretchDb)
+                {
+                    figures.worstStretchDb = changeDb;
+                    figures.worstStretchAt = i - stretchWindows + 1;
+                }
         }
     }
 

@@ -49,6 +49,7 @@ public:
         float floorCutDb = 0.0f;     // how far the floor's power goes down
         float soundChangeDb = 0.0f;  // the heard sounds' power, out against in
         float worstStretchDb = 0.0f; // the most 50 ms of a sound goes down (negative)
+        int worstStretchAt = -1;     // the window it starts at; -1 where none was judged
     };
 
     struct Result

@@ -115,8 +115,14 @@ Outcome judge (const Recording& recording, const GateEngine::Settings& settings,
             }
             if (in / window >= floorPower * 10.0)
             {
-                auto& worst = opening[(size_t) start] ? outcome.worstOnsetDb : outcome.worstWindowDb;
-                worst = std::min (worst, db (gated / in));
+                const double changeDb = db (gated / in);
+                if (opening[(size_t) start])
+                    outcome.worstOnsetDb = std::min (outcome.worstOnsetDb, changeDb);
+                else if (changeDb < outcome.worstWindowDb)
+                {
+                    outcome.worstWindowDb = changeDb;
+                    outcome.worstWindowAt = start;
+                }
             }
             start += window;
         }

@@ -12,6 +12,7 @@ struct Outcome
     double signalChangeDb = 0.0; // the signal's RMS, out against in
     double worstWindowDb = 0.0;  // the most a judged 50 ms window of signal went down (negative)
     double worstOnsetDb = 0.0;   // the same for each sound's first 50 ms after a pause
+    int worstWindowAt = -1;      // the sample it starts at; -1 where none was judged
     bool judgesOnsets = false;   // whether onsets count (percussive material)
 
     /** The signal is kept: its RMS within 1 dB, no judged window 3 dB down. */

@@ -94,46 +94,59 @@ std::vector<float> windowLevelsOf (const Recording& recording)
     return levels;
 }
 
-/** Each recording's window levels with how much of each window is signal and
-    noise, and the judge's outcome at every threshold: for studying the rule. */
+/** For studying the rule, a recording's: window levels, with how much of each
+    window is signal and noise, the search's flags and the level of the sound
+    alone; the suggestion; and at every threshold, the judge's outcome beside
+    the search's figures, with the window each found its worst 50 ms at. */
 void dump (const Recording& recording, float attackMs, const std::string& folder)
 {
     const auto path = folder + "/" + recording.name;
     auto levels = windowLevelsOf (recording);
-    if (auto* file = std::fopen ((path + ".windows.csv").c_str(), "w"))
+    // The suggestion, and a search like the one it came from.
+    const auto suggestion = analyse (recording);
+    if (auto* file = std::fopen ((path + ".suggestion.csv").c_str(), "w"))
     {
-        std::fprintf (file, "level,signal,noise\n");
-        for (size_t w = 0; w < levels.size(); ++w)
-        {
-            int signal = 0, noise = 0;
-            for (size_t at = w * gate::windowLength; at < (w + 1) * gate::windowLength; ++at)
-            {
-                signal += recording.signal[at];
-                noise += recording.noise[at];
-            }
-            std::fprintf (file, "%.3f,%.3f,%.3f\n", levels[w], signal / (double) gate::windowLength,
-                          noise / (double) gate::windowLength);
-        }
+        std::fprintf (file, "verdict,floor,soundsFrom,threshold,signal\n%d,%.2f,%.2f,%.2f,%.2f\n",
+                      (int) suggestion.verdict, suggestion.floorDb, suggestion.soundsFromDb,
+                      suggestion.thresholdDb, suggestion.signalDb);
         std::fclose (file);
     }
-
-    // What the search sees at each threshold, beside the judge.
-    const auto suggestion = analyse (recording);
     std::vector<std::uint8_t> flags (levels.size());
     const ThresholdSearch search (
         levels.data(), flags.data(), (int) levels.size(), { suggestion.floorDb, suggestion.soundsFromDb },
         { sampleRate, attackMs, params::release.defaultValue, recording.percussive });
+    if (auto* file = std::fopen ((path + ".windows.csv").c_str(), "w"))
+    {
+        std::fprintf (file, "level,signal,noise,flags,clean\n");
+        for (size_t w = 0; w < levels.size(); ++w)
+        {
+            int signal = 0, noise = 0;
+            double clean = 0.0;
+            for (size_t at = w * gate::windowLength; at < (w + 1) * gate::windowLength; ++at)
+            {
+                clean += (double) recording.sound[at] * recording.sound[at]; // in both channels alike
+                signal += recording.signal[at];
+                noise += recording.noise[at];
+            }
+            std::fprintf (file, "%.3f,%.3f,%.3f,%d,%.2f\n", levels[w], signal / (double) gate::windowLength,
+                          noise / (double) gate::windowLength, (int) flags[w],
+                          std::max (-100.0, 10.0 * std::log10 (clean / gate::windowLength + 1.0e-30)));
+        }
+        std::fclose (file);
+    }
+
     if (auto* file = std::fopen ((path + ".oracle.csv").c_str(), "w"))
     {
-        std::fprintf (file, "threshold,cut,signal,worst,onset,scut,ssig,sworst\n");
+        std::fprintf (file, "threshold,cut,signal,worst,onset,scut,ssig,sworst,worstat,sworstat\n");
         for (int thresholdDb = -80; thresholdDb <= -10; ++thresholdDb)
         {
             const auto o = judge (recording, { (float) thresholdDb, attackMs, params::release.defaultValue },
                                   recording.percussive);
             const auto f = search.tryThreshold ((float) thresholdDb);
-            std::fprintf (file, "%d,%.2f,%.2f,%.2f,%.2f,%.2f,%.2f,%.2f\n", thresholdDb, o.noiseCutDb,
+            std::fprintf (file, "%d,%.2f,%.2f,%.2f,%.2f,%.2f,%.2f,%.2f,%d,%d\n", thresholdDb, o.noiseCutDb,
                           o.signalChangeDb, o.worstWindowDb, o.worstOnsetDb, f.floorCutDb, f.soundChangeDb,
-                          f.worstStretchDb);
+                          f.worstStretchDb, o.worstWindowAt < 0 ? -1 : o.worstWindowAt / gate::windowLength,
+                          f.worstStretchAt);
         }
         std::fclose (file);
     }
