@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -271,6 +272,28 @@ TEST (NoiseFloorAnalysis, SwingsShortHitsSilentGapsAndAStepAreEachToldApart)
     const auto lopsided = suggestFor (hum);
     ASSERT_EQ (lopsided.verdict, Verdict::suggested) << NoiseFloorAnalysis::reasonFor (lopsided.verdict);
     EXPECT_GT (lopsided.thresholdDb, -68.5f);
+
+    // Room tone: its level swells and ebbs, so its windows climb from a bump at
+    // -61 dB (a peak over a dB either side, which the counts never clearly fall
+    // from) to their peak at -57, and tail off up to -52.
+    constexpr std::pair<float, int> roomTone[] = {
+        { -63.0f, 2 },  { -62.5f, 4 },  { -62.0f, 5 },  { -61.5f, 6 },  { -61.0f, 11 }, { -60.5f, 10 },
+        { -60.0f, 5 },  { -59.5f, 14 }, { -59.0f, 19 }, { -58.5f, 21 }, { -58.0f, 25 }, { -57.5f, 21 },
+        { -57.0f, 27 }, { -56.5f, 26 }, { -56.0f, 23 }, { -55.5f, 16 }, { -55.0f, 16 }, { -54.5f, 19 },
+        { -54.0f, 13 }, { -53.5f, 10 }, { -53.0f, 7 },  { -52.5f, 4 },  { -52.0f, 2 },  { -51.5f, 1 }
+    };
+    std::vector<float> roomLevels;
+    for (const auto& [levelDb, windowCount] : roomTone)
+        roomLevels.insert (roomLevels.end(), static_cast<size_t> (windowCount), levelDb + 0.25f);
+    std::shuffle (roomLevels.begin(), roomLevels.end(), std::mt19937 (5));
+    auto room = windows (5.0f, -57.0f, 1.0f, -20.0f, 20, 0.2f, 60);
+    for (size_t w = 0, next = 0; w < room.size(); ++w)
+        if (w % 60 >= 20)
+            room[w] = roomLevels[next++ % roomLevels.size()];
+    const auto swelling = suggestFor (room);
+    ASSERT_EQ (swelling.verdict, Verdict::suggested);
+    EXPECT_NEAR (swelling.floorDb, -57.0f, 1.0f);
+    EXPECT_GT (swelling.thresholdDb, -52.0f) << "over the swells' top";
 }
 
 TEST (NoiseFloorAnalysis, WithAMemoryOnlyTheLastWindowsCount)

@@ -175,7 +175,7 @@ void NoiseFloorAnalysis::followStretch (int bin)
 
     // A stretch without pauses (a held chord, a tone) has no floor of its own:
     // its lowest peak must lie well under its loudest windows.
-    const auto floor = findFloor (bins);
+    const auto floor = findFloor (bins, false);
     const float loudestDb =
         levelWhereCountReaches (bins, binOf (silenceDb) + 1, signalPercentile * static_cast<float> (audible));
     if (audible < minimumWindows || ! floor.found || floor.levelDb > loudestDb - floorUnderLoudestDb)
@@ -192,7 +192,7 @@ void NoiseFloorAnalysis::followStretch (int bin)
     anyStretch.store (true, relaxed);
 }
 
-NoiseFloorAnalysis::Floor NoiseFloorAnalysis::findFloor (const Histogram& bins)
+NoiseFloorAnalysis::Floor NoiseFloorAnalysis::findFloor (const Histogram& bins, bool skipShoulders)
 {
     const int firstAudibleBin = binOf (silenceDb) + 1;
     auto smoothed = [&] (int bin) {
@@ -206,6 +206,22 @@ NoiseFloorAnalysis::Floor NoiseFloorAnalysis::findFloor (const Histogram& bins)
     for (int bin = firstAudibleBin; bin < numBins; ++bin)
         highest = std::max (highest, smoothed (bin));
 
+    // A wide floor (room tone) can leave a bump on its way up to its peak: the
+    // counts rise clearly above it before they clearly fall, as far as counting
+    // noise (a count's square root) tells.
+    auto isShoulder = [&] (int bin) {
+        const float here = smoothed (bin);
+        const float countingNoise = shoulderCountingNoises * std::sqrt (here);
+        float lowest = here;
+        for (int b = bin + 1; b < numBins && here - lowest < countingNoise; ++b)
+        {
+            if (smoothed (b) > here + countingNoise)
+                return true;
+            lowest = std::min (lowest, smoothed (b));
+        }
+        return false;
+    };
+
     // The lowest peak that stands out: a local maximum over 2 bins each side, at
     // least a quarter of the highest.
     Floor floor;
@@ -217,7 +233,7 @@ NoiseFloorAnalysis::Floor NoiseFloorAnalysis::findFloor (const Histogram& bins)
         bool peak = true;
         for (int d = -2; d <= 2 && peak; ++d)
             peak = d == 0 || smoothed (bin + d) <= here;
-        if (! peak)
+        if (! peak || (skipShoulders && isShoulder (bin)))
             continue;
 
         floor.found = true;
@@ -327,7 +343,7 @@ void NoiseFloorAnalysis::startSuggestion (Pending& pending, const float* levels,
         return;
     }
 
-    auto floor = findFloor (bins);
+    auto floor = findFloor (bins, true);
     result.floorDb = result.quietestFloorDb = floor.levelDb;
     if (memory == 0 && anyStretch.load (relaxed) && floor.found)
     {

@@ -15,7 +15,9 @@
     The floor: the windows' levels go into a histogram of 0.5 dB bins. Digital
     silence (at or below -90 dB) is left out: it is no recording's noise floor.
     The noise floor is the lowest clear peak of the histogram (the level the
-    recording rests at between its sounds); its spread is the distance from that
+    recording rests at between its sounds), not a bump on the way up to a higher
+    one that the counts never clearly fall from (a wide floor's: room tone's,
+    whose level swells and ebbs); its spread is the distance from that
     peak down to the floor's own 10th percentile, read on the peak's lower side,
     which no sound reaches, down to where its windows thin out (quieter ones are
     another floor). A floor swings as far above its peak as below: the windows
@@ -91,6 +93,7 @@ public:
     static constexpr float signalPercentile = 0.98f;
     static constexpr float swingsEdgeSpreads = 2.5f;
     static constexpr float swingsEdgeDb = 1.5f;
+    static constexpr float shoulderCountingNoises = 2.0f;
     static constexpr float floorThinsOut = 0.05f; // of the peak's count: the floor's windows end there
     static constexpr int clearEndBins = 4;        // 1 to 2.5 dB over a floor's top
     static constexpr float cliffRatio = 8.0f;
@@ -177,7 +180,9 @@ private:
             return std::max (levelDb + swingsEdgeSpreads * spreadDb + swingsEdgeDb, topDb + swingsEdgeDb);
         }
     };
-    static Floor findFloor (const Histogram& bins);
+    /** In a stretch, skipShoulders is false: a chord's decays may outnumber the
+        floor's windows there, and leave the floor a shoulder of their own peak. */
+    static Floor findFloor (const Histogram& bins, bool skipShoulders);
     void startSuggestion (Pending& pending, const float* levels, std::uint8_t* flags, int count,
                           float minimumDb, float maximumDb, float stepDb, const Gate& gate) const;
 
