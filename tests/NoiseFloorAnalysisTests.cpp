@@ -273,6 +273,15 @@ TEST (NoiseFloorAnalysis, SwingsShortHitsSilentGapsAndAStepAreEachToldApart)
     ASSERT_EQ (lopsided.verdict, Verdict::suggested) << NoiseFloorAnalysis::reasonFor (lopsided.verdict);
     EXPECT_GT (lopsided.thresholdDb, -68.5f);
 
+    // Hum caught at seven phases, two of them with a dB of nothing between them.
+    constexpr float gappedPhasesDb[] = { -74.25f, -73.25f, -71.25f, -70.25f, -69.25f, -68.25f, -67.75f };
+    for (size_t w = 0; w < hum.size(); ++w)
+        if (w % 60 >= 20)
+            hum[w] = gappedPhasesDb[w % std::size (gappedPhasesDb)];
+    const auto gapped = suggestFor (hum);
+    ASSERT_EQ (gapped.verdict, Verdict::suggested) << NoiseFloorAnalysis::reasonFor (gapped.verdict);
+    EXPECT_GT (gapped.thresholdDb, -67.0f);
+
     // Room tone: its level swells and ebbs, so its windows climb from a bump at
     // -61 dB (a peak over a dB either side, which the counts never clearly fall
     // from) to their peak at -57, and tail off up to -52.

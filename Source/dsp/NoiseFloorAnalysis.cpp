@@ -244,8 +244,11 @@ NoiseFloorAnalysis::Floor NoiseFloorAnalysis::findFloor (const Histogram& bins, 
         int bottom = bin, top = bin;
         while (bottom - 1 >= firstAudibleBin && smoothed (bottom - 1) >= floorThinsOut * here)
             --bottom;
-        while (top + 1 < numBins && smoothed (top + 1) >= floorThinsOut * here)
-            ++top;
+        // Up to where they thin out, over gaps of up to a dB: a hum's windows may
+        // sit at a few levels with nothing between them.
+        for (int next = top + 1; next < numBins && next <= top + 1 + humGapBins; ++next)
+            if (smoothed (next) >= floorThinsOut * here)
+                top = next;
         // A floor that ends at a cliff (a hum beating with the windows) reaches that
         // far; one that tails off into the sounds is judged by its spread. The cliff
         // is read from the bins themselves, past a bin of shoulder: smoothing, or

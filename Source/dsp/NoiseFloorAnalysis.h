@@ -23,8 +23,8 @@
     another floor). A floor swings as far above its peak as below: the windows
     over 2.5 spreads + 1.5 dB above it are sounds, or over the cliff a floor's
     windows end at within 8 dB of its peak (a hum the windows catch at a few
-    phases in turn steps between levels), + 1.5 dB: a bin 8 times as full as
-    those 1 to 2.5 dB over it.
+    phases in turn steps between levels, with up to a dB of nothing between
+    some), + 1.5 dB: a bin 8 times as full as those 1 to 2.5 dB over it.
 
     The threshold: the gate is tried on the windows themselves, in order, at
     every threshold from 3 dB over the floor up (ThresholdSearch): the lowest
@@ -95,6 +95,7 @@ public:
     static constexpr float swingsEdgeDb = 1.5f;
     static constexpr float shoulderCountingNoises = 2.0f;
     static constexpr float floorThinsOut = 0.05f; // of the peak's count: the floor's windows end there
+    static constexpr int humGapBins = 2;          // a dB of nothing between a floor's levels: no end
     static constexpr int clearEndBins = 4;        // 1 to 2.5 dB over a floor's top
     static constexpr float cliffRatio = 8.0f;
     static constexpr float widestFloorDb = 8.0f;
