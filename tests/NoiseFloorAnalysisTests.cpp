@@ -244,6 +244,23 @@ TEST (NoiseFloorAnalysis, SwingsShortHitsSilentGapsAndAStepAreEachToldApart)
     EXPECT_NEAR (late.floorDb, -50.0f, 1.5f);
     EXPECT_GT (late.thresholdDb, -49.0f);
 
+    // Three stretches of speech over a floor at -66, then one of a chord's decays
+    // (few windows at the floor, a bump at -58.75 under evenly spread decays):
+    // the bump is the decays', not a floor the recording changes to.
+    auto decaying = windows (3.0f * NoiseFloorAnalysis::stretchWindows * gate::windowLength / sampleRate,
+                             -66.0f, 1.0f, -20.0f, 20, 0.2f, 60);
+    const std::pair<float, int> decayBands[] = { { -66.0f, 10 }, { -58.75f, 50 } };
+    for (const auto& [levelDb, windowCount] : decayBands)
+        decaying.insert (decaying.end(), static_cast<size_t> (windowCount), levelDb);
+    for (int w = 0; w < 352; ++w) // -57.5 to -50.5 dB, densely
+        decaying.push_back (-57.5f + 7.0f * static_cast<float> (w) / 352.0f);
+    for (int w = 0; w < 100; ++w) // and on up to -20 dB
+        decaying.push_back (-50.0f + 30.0f * static_cast<float> (w) / 100.0f);
+    const auto decays = suggestFor (decaying);
+    ASSERT_EQ (decays.verdict, Verdict::suggested);
+    EXPECT_NEAR (decays.floorDb, -66.0f, 1.0f);
+    EXPECT_LT (decays.thresholdDb, -57.5f) << "under the dense decays";
+
     // Hum whose windows catch it at a few phases in turn: its level steps between
     // values 7 dB apart, all of them floor, none a sound.
     auto hum = windows (20.0f, -60.0f, 1.0f, -20.0f, 20, 0.2f, 60);

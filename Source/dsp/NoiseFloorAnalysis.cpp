@@ -46,8 +46,7 @@ void NoiseFloorAnalysis::reset()
     events.store (0, relaxed);
     briefEvents.store (0, relaxed);
     stretchLength = 0;
-    anyStretch.store (false, relaxed);
-    loudestStretchEdgeDb.store (lowestDb, relaxed);
+    stretchesWithFloor.store (0, relaxed);
 }
 
 void NoiseFloorAnalysis::setMemory (int windows)
@@ -181,15 +180,44 @@ void NoiseFloorAnalysis::followStretch (int bin)
     if (audible < minimumWindows || ! floor.found || floor.levelDb > loudestDb - floorUnderLoudestDb)
         return;
 
-    if (! anyStretch.load (relaxed) || floor.edgeDb() > loudestStretchEdgeDb.load (relaxed))
+    // Windows crowd around a floor's level; a chord's decays spread out evenly.
+    const int floorBin = binOf (floor.levelDb);
+    auto windowsPerBin = [&] (int fromBin, int toBin) {
+        float sum = 0.0f;
+        for (int b = std::max (fromBin, 0); b <= std::min (toBin, numBins - 1); ++b)
+            sum += static_cast<float> (bins[static_cast<size_t> (b)]);
+        return sum / static_cast<float> (toBin - fromBin + 1);
+    };
+    const bool standsOut = windowsPerBin (floorBin - 2, floorBin + 2) >=
+                           standOutRatio * windowsPerBin (floorBin + 3, floorBin + 12);
+
+    const int done = stretchesWithFloor.load (relaxed);
+    if (done == 0 || floor.edgeDb() > loudestStretch.edgeDb.load (relaxed))
     {
-        loudestStretchEdgeDb.store (floor.edgeDb(), relaxed);
-        loudestStretchFloorDb.store (floor.levelDb, relaxed);
-        loudestStretchSpreadDb.store (floor.spreadDb, relaxed);
+        runnerUpStretch.storeFrom (loudestStretch);
+        loudestStretch.store (floor.edgeDb(), floor.levelDb, floor.spreadDb, standsOut);
     }
-    if (! anyStretch.load (relaxed) || floor.levelDb < quietestStretchFloorDb.load (relaxed))
+    else if (done == 1 || floor.edgeDb() > runnerUpStretch.edgeDb.load (relaxed))
+    {
+        runnerUpStretch.store (floor.edgeDb(), floor.levelDb, floor.spreadDb, standsOut);
+    }
+    if (done == 0 || floor.levelDb < quietestStretchFloorDb.load (relaxed))
         quietestStretchFloorDb.store (floor.levelDb, relaxed);
-    anyStretch.store (true, relaxed);
+    stretchesWithFloor.store (done + 1, relaxed);
+}
+
+void NoiseFloorAnalysis::StretchFloor::store (float edge, float level, float spread, bool clear)
+{
+    edgeDb.store (edge, relaxed);
+    levelDb.store (level, relaxed);
+    spreadDb.store (spread, relaxed);
+    standsOut.store (clear, relaxed);
+}
+
+void NoiseFloorAnalysis::StretchFloor::storeFrom (const StretchFloor& other)
+{
+    store (other.edgeDb.load (relaxed), other.levelDb.load (relaxed), other.spreadDb.load (relaxed),
+           other.standsOut.load (relaxed));
 }
 
 NoiseFloorAnalysis::Floor NoiseFloorAnalysis::findFloor (const Histogram& bins, bool skipShoulders)
@@ -348,16 +376,20 @@ void NoiseFloorAnalysis::startSuggestion (Pending& pending, const float* levels,
 
     auto floor = findFloor (bins, true);
     result.floorDb = result.quietestFloorDb = floor.levelDb;
-    if (memory == 0 && anyStretch.load (relaxed) && floor.found)
+    if (memory == 0 && stretchesWithFloor.load (relaxed) > 0 && floor.found)
     {
-        // A floor that changes level: the threshold serves the loudest stretch.
-        const float loudest = loudestStretchFloorDb.load (relaxed);
+        // A floor that changes level: the threshold serves the loudest stretch's,
+        // where it stands out from the stretch's sounds or another stretch's
+        // agrees (alone and blurred, it may be a chord's decays, not a floor).
         result.quietestFloorDb = std::min (floor.levelDb, quietestStretchFloorDb.load (relaxed));
-        if (loudest - result.quietestFloorDb > floorChangeDb &&
-            loudestStretchEdgeDb.load (relaxed) > floor.edgeDb())
+        const auto& louder = loudestStretch.standsOut.load (relaxed) || stretchesWithFloor.load (relaxed) < 2
+                                 ? loudestStretch
+                                 : runnerUpStretch;
+        if (louder.levelDb.load (relaxed) - result.quietestFloorDb > floorChangeDb &&
+            louder.edgeDb.load (relaxed) > floor.edgeDb())
         {
-            floor.levelDb = result.floorDb = loudest;
-            floor.spreadDb = loudestStretchSpreadDb.load (relaxed);
+            floor.levelDb = result.floorDb = louder.levelDb.load (relaxed);
+            floor.spreadDb = louder.spreadDb.load (relaxed);
         }
     }
     // Material without pauses (a held chord, a swell) has no floor of its own.

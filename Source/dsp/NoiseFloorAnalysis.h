@@ -38,8 +38,9 @@
     there is no noise to gate. A floor that changes level (the whole history is
     judged in stretches of 512 windows, about 5.5 s, each with a floor 12 dB
     under its own loudest windows) is followed to its loudest stretch, and the
-    change is reported. Material of short hits (most loud events fall 6 dB within
-    6 windows) is percussive: the suggestion carries a fast attack, so the gate
+    change is reported; that stretch's floor must stand out from its sounds or
+    be matched by a second stretch's (a bump among a chord's decays is no floor). Material of short hits (most
+   loud events fall 6 dB within 6 windows) is percussive: the suggestion carries a fast attack, so the gate
     opens before the hit has passed, and the search judges the hits' onsets too.
 
     Adding a window is O(1) and allocates nothing with a memory set (the plug-in
@@ -101,6 +102,8 @@ public:
     static constexpr float widestFloorDb = 8.0f;
     static constexpr float leastMarginAboveFloorDb = 3.0f;
     static constexpr float floorChangeDb = 6.0f; // stretches whose floors differ more: the floor changes
+    static constexpr float standOutRatio =
+        2.0f; // windows within 1 dB of a stretch's floor, a bin, over those 1.5 to 6 dB above
     static constexpr int minimumWindows = 200;
     static constexpr int stretchWindows = 512;
     static constexpr float floorUnderLoudestDb = 12.0f;
@@ -218,12 +221,20 @@ private:
     std::atomic<std::int32_t> events { 0 };
     std::atomic<std::int32_t> briefEvents { 0 };
 
-    // The current stretch, and the loudest and quietest floors of those done.
+    /** A stretch's floor: its level, spread and the top of its swings. */
+    struct StretchFloor
+    {
+        std::atomic<float> edgeDb { lowestDb }, levelDb { lowestDb }, spreadDb { 0.0f };
+        std::atomic<bool> standsOut { false }; // from its stretch's sounds: a floor even alone
+
+        void store (float edge, float level, float spread, bool clear);
+        void storeFrom (const StretchFloor& other);
+    };
+
+    // The current stretch, and the two loudest floors and the quietest of those done.
     std::array<std::atomic<std::int32_t>, numBins> stretch;
     int stretchLength = 0;
-    std::atomic<float> loudestStretchEdgeDb { lowestDb };
-    std::atomic<float> loudestStretchFloorDb { lowestDb };
-    std::atomic<float> loudestStretchSpreadDb { 0.0f };
+    StretchFloor loudestStretch, runnerUpStretch;
     std::atomic<float> quietestStretchFloorDb { 0.0f };
-    std::atomic<bool> anyStretch { false };
+    std::atomic<int> stretchesWithFloor { 0 };
 };
