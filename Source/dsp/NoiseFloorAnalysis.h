@@ -29,8 +29,10 @@
     The threshold: the gate is tried on the windows themselves, in order, at
     every threshold from 3 dB over the floor up (ThresholdSearch): the lowest
     one that cuts the floor nearly as far as any can, while the sounds keep
-    their level. Where no threshold cuts the floor by 10 dB with the sounds
-    kept, the material has no clear floor. The signal is the level of the
+    their level. Where no threshold cuts the floor's windows by 8 dB with the
+    sounds kept (about 10 dB of the noise between the sounds: the windows'
+    figure runs under it where the floor swells), the material has no clear
+    floor. The signal is the level of the
     loudest 2 % of windows.
 
     It says why there is no threshold: fewer than 200 audible windows (about 2 s

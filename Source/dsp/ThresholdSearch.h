@@ -78,7 +78,9 @@ public:
     static constexpr float leastStretchChangeDb = -2.0f;
     static constexpr float moreThanAtLowestDb = 0.5f;
     static constexpr float nearBestCutDb = 0.5f;
-    static constexpr float usefulCutDb = 10.0f;
+    // 10 dB of the noise between the sounds: the windows' own figure runs under
+    // it where the floor swells (room tone 10 dB under speech: 7 to 8 dB for 12 to 17).
+    static constexpr float usefulCutDb = 8.0f;
     static constexpr float candidateStepDb = 0.5f;
     static constexpr int backOffThresholds = 1; // the pick stays 1 dB under the first unsafe threshold
     static constexpr float plateauRiseDb = 0.25f;
