@@ -32,8 +32,7 @@
     their level. Where no threshold cuts the floor's windows by 8 dB with the
     sounds kept (about 10 dB of the noise between the sounds: the windows'
     figure runs under it where the floor swells), the material has no clear
-    floor. The signal is the level of the
-    loudest 2 % of windows.
+    floor. The signal is the level of the loudest 2 % of windows.
 
     It says why there is no threshold: fewer than 200 audible windows (about 2 s
     at 48 kHz) is too short; digital silence in the gaps between the sounds means
@@ -41,8 +40,9 @@
     judged in stretches of 512 windows, about 5.5 s, each with a floor 12 dB
     under its own loudest windows) is followed to its loudest stretch, and the
     change is reported; that stretch's floor must stand out from its sounds or
-    be matched by a second stretch's (a bump among a chord's decays is no floor). Material of short hits (most
-   loud events fall 6 dB within 6 windows) is percussive: the suggestion carries a fast attack, so the gate
+    be matched by a second stretch's (a bump among a chord's decays is no
+    floor). Material of short hits (most loud events fall 6 dB within 6
+    windows) is percussive: the suggestion carries a fast attack, so the gate
     opens before the hit has passed, and the search judges the hits' onsets too.
 
     Adding a window is O(1) and allocates nothing with a memory set (the plug-in
@@ -104,8 +104,8 @@ public:
     static constexpr float widestFloorDb = 8.0f;
     static constexpr float leastMarginAboveFloorDb = 3.0f;
     static constexpr float floorChangeDb = 6.0f; // stretches whose floors differ more: the floor changes
-    static constexpr float standOutRatio =
-        2.0f; // windows within 1 dB of a stretch's floor, a bin, over those 1.5 to 6 dB above
+    // Windows a bin within 1 dB of a stretch's floor, over those 1.5 to 6 dB above it.
+    static constexpr float standOutRatio = 2.0f;
     static constexpr int minimumWindows = 200;
     static constexpr int stretchWindows = 512;
     static constexpr float floorUnderLoudestDb = 12.0f;
