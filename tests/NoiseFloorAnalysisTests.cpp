@@ -364,6 +364,17 @@ TEST (NoiseFloorAnalysis, HoldsTheThresholdInTheParameterRangeOnItsStep)
         analysis.addWindow (i % 60 < 20 ? -40.0f : -50.0f);
     EXPECT_EQ (analysis.suggest (-80.0f, -10.0f, 0.1f, gateTimes).verdict, Verdict::noClearFloor);
 }
+
+/** The search's figures for these windows at one threshold, with the plug-in's own times. */
+ThresholdSearch::Figures searchFigures (const std::vector<float>& levels, const ThresholdSearch::Floor& floor,
+                                        float thresholdDb)
+{
+    std::vector<std::uint8_t> flags (levels.size());
+    const ThresholdSearch search (
+        levels.data(), flags.data(), static_cast<int> (levels.size()), floor,
+        { sampleRate, params::attack.defaultValue, params::release.defaultValue, false });
+    return search.tryThreshold (thresholdDb);
+}
 } // namespace
 
 TEST (ThresholdSearch, AWordLeapingOutOfASwellOfTheFloorOpensTheGateAnew)
@@ -375,48 +386,74 @@ TEST (ThresholdSearch, AWordLeapingOutOfASwellOfTheFloorOpensTheGateAnew)
     for (size_t w = 0; w < levels.size(); ++w)
         if (w % 60 >= 52)
             levels[w] = -54.0f + (w % 2 == 0 ? 0.5f : -0.5f);
-    std::vector<std::uint8_t> flags (levels.size());
-    const ThresholdSearch search (
-        levels.data(), flags.data(), static_cast<int> (levels.size()), { -60.0f, -56.0f },
-        { sampleRate, params::attack.defaultValue, params::release.defaultValue, false });
-    const auto figures = search.tryThreshold (-50.0f);
+    const auto figures = searchFigures (levels, { -60.0f, -56.0f }, -50.0f);
     EXPECT_GT (figures.floorCutDb, 30.0f);
     EXPECT_GE (figures.worstStretchDb, ThresholdSearch::leastStretchChangeDb);
     EXPECT_GE (figures.soundChangeDb, ThresholdSearch::leastSoundChangeDb);
 }
 
-TEST (ThresholdSearch, ALoneWindowOverTheFloorIsADipNotAPause)
+TEST (ThresholdSearch, TheWindowsBeforeAWordSwellsBackTellWhoseLossTheSwellIs)
 {
-    // A word that goes quiet for 130 ms (8 dB over the floor, where the gate closes
-    // at -48 dB) and swells back after one window at the dip's level. Over the
-    // floor's level that window is still the word, and the gate's reopening is the
-    // threshold's doing; at the floor's level it is a pause, and the attack's.
+    // A word goes quiet for 130 ms (8 dB over the floor, where the gate closes at
+    // -48 dB), then two windows, then it swells back. A lone window over the
+    // floor's level is a dip: the word goes on, and the gate's reopening is the
+    // threshold's doing. At the floor's level it is a pause, and the loss the
+    // attack's. Two windows within 4 dB of the floor's power may be either (the
+    // sound in them may lie under the floor's power): the swell is judged apart,
+    // against the 3 dB that "kept" allows.
     struct Case
     {
-        float dipDb;
-        bool charged;
+        float firstDb, secondDb;
+        bool charged, chargedAsNearPause;
     };
-    for (const auto c : { Case { -58.5f, true }, Case { -61.0f, false } })
+    for (const auto c : { Case { -52.0f, -52.0f, true, false }, Case { -52.0f, -58.5f, true, false },
+                          Case { -52.0f, -61.0f, false, false }, Case { -57.0f, -57.0f, false, true } })
     {
         auto levels = windows (20.0f, -60.0f, 0.5f, -20.0f, 0, 0.0f, 60);
         for (size_t w = 0; w < levels.size(); ++w)
         {
             const auto into = w % 60;
-            if (into < 10 || (into >= 26 && into < 36))
+            if (into < 10 || (into >= 29 && into < 39))
                 levels[w] = -20.0f;
-            else if (into >= 23 && into < 26)
-                levels[w] = -50.0f + 8.0f * static_cast<float> (into - 23); // under a leap a window
+            else if (into >= 24 && into < 29)
+                levels[w] = std::min (-20.0f, -50.0f + 8.0f * static_cast<float> (into - 24)); // no leap
+            else if (into == 22 || into == 23)
+                levels[w] = into == 22 ? c.firstDb : c.secondDb;
             else if (into < 22)
                 levels[w] = -52.0f;
-            else if (into == 22)
-                levels[w] = c.dipDb;
         }
-        std::vector<std::uint8_t> flags (levels.size());
-        const ThresholdSearch search (
-            levels.data(), flags.data(), static_cast<int> (levels.size()), { -60.0f, -58.0f },
-            { sampleRate, params::attack.defaultValue, params::release.defaultValue, false });
-        const auto figures = search.tryThreshold (-48.0f);
+        const auto figures = searchFigures (levels, { -60.0f, -58.0f }, -48.0f);
         EXPECT_EQ (figures.worstStretchDb < ThresholdSearch::leastStretchChangeDb, c.charged)
-            << c.dipDb << " dB: " << figures.worstStretchDb;
+            << c.firstDb << ", " << c.secondDb << " dB: " << figures.worstStretchDb;
+        EXPECT_EQ (figures.worstReopeningDb < ThresholdSearch::leastStretchChangeDb, c.chargedAsNearPause)
+            << c.firstDb << ", " << c.secondDb << " dB: " << figures.worstReopeningDb;
+    }
+}
+
+TEST (ThresholdSearch, ASwingOfTheFloorJustBeforeAWordDoesNotStartItsOpening)
+{
+    // A word rises out of the floor a window before it stands clear of it. Just
+    // before, the floor swings up to the heard level and back (a window 1.2 dB
+    // over its level, which reads as a dip within a sound): the attack's opening
+    // still starts at the rise, as it does after a quiet pause.
+    for (const bool swingBefore : { false, true })
+    {
+        auto levels = windows (20.0f, -60.0f, 0.5f, -20.0f, 0, 0.0f, 60);
+        for (size_t w = 0; w < levels.size(); ++w)
+        {
+            const auto into = w % 60;
+            if (swingBefore && into == 20)
+                levels[w] = -57.0f;
+            else if (swingBefore && into == 21)
+                levels[w] = -58.8f;
+            else if (into == 22)
+                levels[w] = -51.0f;
+            else if (into >= 23 && into < 40)
+                levels[w] = -25.0f;
+        }
+        for (const float thresholdDb : { -48.0f, -40.0f, -32.0f })
+            EXPECT_GE (searchFigures (levels, { -60.0f, -50.0f }, thresholdDb).worstStretchDb,
+                       ThresholdSearch::leastStretchChangeDb)
+                << (swingBefore ? "after a swing, at " : "after a pause, at ") << thresholdDb;
     }
 }

@@ -115,50 +115,82 @@ void ThresholdSearch::markSounds (float edgeDb, float floorLevelDb)
     // of its power, or of its level where the floor changes and the louder one
     // is gated (the power is the whole recording's).
     const float floorDb = std::max (floorPowerDb, floorLevelDb);
-    const float heardDb = floorDb + heardOverFloorDb;
-    const float soundDb =
-        std::min (edgeDb, floorDb + soundOverFloorDb); // quiet words over a swinging floor too
-    judgedPower = powerOf (floorDb + judgedOverFloorDb);
-    const int settling =
+    SoundBounds bounds;
+    bounds.heardDb = floorDb + heardOverFloorDb;
+    bounds.soundDb = std::min (edgeDb, floorDb + soundOverFloorDb); // quiet words over a swinging floor too
+    bounds.nearPausePairPower = 2.0 * powerOf (floorDb + nearPauseOverFloorDb);
+    bounds.settling =
         gate.percussive ? 0 : gate::windowsSpanning (settlingTimeConstants * gate.attackMs, gate.sampleRate);
+    judgedPower = powerOf (floorDb + judgedOverFloorDb);
     // A lone window that dips under the heard level but stays over the floor's
     // is a dip within the sound, not a pause after it.
     auto goesOn = [&] (int w) {
-        return levels[w] >= heardDb ||
-               (levels[w] > floorLevelDb + dipOverFloorDb && w + 1 < count && levels[w + 1] >= heardDb);
+        return levels[w] >= bounds.heardDb || (levels[w] > floorLevelDb + dipOverFloorDb && w + 1 < count &&
+                                               levels[w + 1] >= bounds.heardDb);
     };
     for (int i = 0; i < count;)
     {
-        if (! (levels[i] >= heardDb))
+        if (! (levels[i] >= bounds.heardDb))
         {
             ++i;
             continue;
         }
         int end = i, firstSound = -1;
         for (; end < count && goesOn (end); ++end)
-            if (firstSound < 0 && levels[end] > soundDb)
+            if (firstSound < 0 && levels[end] > bounds.soundDb)
                 firstSound = end;
-        // The attack's opening: from the sound's rise out of the floor, not from a swing
-        // of the floor that happens to run into it.
-        const int openFrom = std::max (i, firstSound - riseWindows);
         if (firstSound >= 0)
+        {
+            // The attack's opening: from the sound's rise out of the floor, not from a
+            // swing of the floor that happens to run into it.
+            const int openFrom = riseOf (firstSound, i, bounds.heardDb);
             for (int j = i; j < end; ++j)
             {
-                flags[j] |= heardWindow | (j - openFrom < settling ? openingWindow : 0);
+                flags[j] |= heardWindow | (j - openFrom < bounds.settling ? openingWindow : 0);
                 loudWindows += levels[j] >= floorDb + judgedOverFloorDb ? 1 : 0;
             }
+            markReopenings (openFrom + bounds.settling, end, bounds);
+        }
         i = end;
     }
 
     // A sound that leaps out of the floor's range in one window opens the gate
     // anew, even where the floor's swings ran into it from the last sound.
-    if (settling > 0)
+    if (bounds.settling > 0)
         for (int j = 1; j < count; ++j)
             if ((flags[j] & heardWindow) && levels[j - 1] <= floorDb + leapFromFloorDb &&
                 levels[j] >= levels[j - 1] + leapDb)
-                for (int k = j - 1; k < std::min (count, j - 1 + settling); ++k)
+                for (int k = j - 1; k < std::min (count, j - 1 + bounds.settling); ++k)
                     if (flags[k] & heardWindow)
                         flags[k] |= openingWindow;
+}
+
+int ThresholdSearch::riseOf (int firstSound, int earliest, float heardDb) const
+{
+    int from = firstSound;
+    while (from > earliest && levels[from - 1] >= heardDb)
+        --from;
+    return std::max (firstSound - riseWindows, from);
+}
+
+void ThresholdSearch::markReopenings (int from, int end, const SoundBounds& bounds)
+{
+    if (bounds.settling == 0)
+        return;
+    for (int j = std::max (from, 0); j + 1 < end; ++j)
+    {
+        if (powerOf (levels[j]) + powerOf (levels[j + 1]) >= bounds.nearPausePairPower)
+            continue;
+        int rise = j + 2;
+        while (rise < end && ! (levels[rise] > bounds.soundDb))
+            ++rise;
+        if (rise >= end)
+            return;
+        const int reopenFrom = riseOf (rise, j + 2, bounds.heardDb);
+        for (int k = reopenFrom; k < std::min (end, reopenFrom + bounds.settling); ++k)
+            flags[k] |= reopeningWindow;
+        j = reopenFrom + bounds.settling - 1;
+    }
 }
 
 ThresholdSearch::Figures ThresholdSearch::tryThreshold (float thresholdDb) const
@@ -181,6 +213,7 @@ ThresholdSearch::Figures ThresholdSearch::tryThreshold (float thresholdDb) const
     double gainPower = 1.0;
     double floorIn = 0, floorOut = 0, soundIn = 0, soundOut = 0;
     std::array<double, maxStretchWindows> stretchIns {}, stretchOuts {};
+    std::array<bool, maxStretchWindows> stretchReopens {};
     int stretchLength = 0;
     Figures figures;
 
@@ -271,22 +304,30 @@ ThresholdSearch::Figures ThresholdSearch::tryThreshold (float thresholdDb) const
         soundOut += in * powerGain;
         const auto slot = static_cast<size_t> (i % maxStretchWindows);
         stretchIns[slot] = in;
+        stretchReopens[slot] = (flag & reopeningWindow) != 0;
         stretchOuts[slot] = in * powerGain;
         if (++stretchLength >= stretchWindows)
         {
             double stretchIn = 0.0, stretchOut = 0.0;
+            bool reopens = false;
             for (int back = 0; back < stretchWindows; ++back)
             {
                 const auto at = static_cast<size_t> ((i - back) % maxStretchWindows);
                 stretchIn += stretchIns[at];
                 stretchOut += stretchOuts[at];
+                reopens = reopens || stretchReopens[at];
             }
             if (stretchIn >= stretchWindows * judgedPower)
-                if (const float changeDb = dbOf (stretchOut / stretchIn); changeDb < figures.worstStretchDb)
+            {
+                const float changeDb = dbOf (stretchOut / stretchIn);
+                if (reopens)
+                    figures.worstReopeningDb = std::min (figures.worstReopeningDb, changeDb);
+                else if (changeDb < figures.worstStretchDb)
                 {
                     figures.worstStretchDb = changeDb;
                     figures.worstStretchAt = i - stretchWindows + 1;
                 }
+            }
         }
     }
 
@@ -300,7 +341,9 @@ bool ThresholdSearch::isSafe (const Figures& figures) const
     // Where the sounds lose more than that at the lowest threshold already (the
     // window levels cannot tell why), a little more than they lose there.
     return figures.soundChangeDb >= leastSoundChangeDb &&
-           figures.worstStretchDb >= std::min (leastStretchChangeDb, baselineWorstDb - moreThanAtLowestDb);
+           figures.worstStretchDb >= std::min (leastStretchChangeDb, baselineWorstDb - moreThanAtLowestDb) &&
+           figures.worstReopeningDb >=
+               std::min (leastReopeningChangeDb, baselineReopeningDb - moreThanAtLowestDb);
 }
 
 void ThresholdSearch::start (float lowestDb, float highestDb)
@@ -308,7 +351,7 @@ void ThresholdSearch::start (float lowestDb, float highestDb)
     lowestTriedDb = lowestDb;
     highestTriedDb = highestDb;
     numTried = numSafe = lastRise = 0;
-    bestCutDb = baselineWorstDb = 0.0f;
+    bestCutDb = baselineWorstDb = baselineReopeningDb = 0.0f;
     done = false;
 }
 
@@ -326,7 +369,10 @@ bool ThresholdSearch::advance (int thresholds)
         }
         const auto figures = tried[(size_t) numTried] = tryThreshold (thresholdDb);
         if (numTried++ == 0)
+        {
             baselineWorstDb = figures.worstStretchDb;
+            baselineReopeningDb = figures.worstReopeningDb;
+        }
         if (! isSafe (figures))
         {
             done = true;

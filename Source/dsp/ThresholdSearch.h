@@ -12,18 +12,21 @@
     is heard from where it rises out of the floor (2.5 dB over the floor's power)
     to where it sinks back into it (a lone window that stays 1 dB over the floor's
     level is a dip within it), and so is a quieter one that rises 6 dB out of
-    a swinging floor; its first 2.8 attack time constants after a pause (from two
-    windows before it first stands clear of the floor, or from the window before
-    it leaps 12 dB out of the floor's range) are the attack's to lose, whatever
-    the threshold, except for percussive material, whose transients are the
-    point.
+    a swinging floor; its first 2.8 attack time constants after a pause (from its
+    rise out of the floor, at most two windows before it first stands clear of
+    it, or from the window before it leaps 12 dB out of the floor's range) are
+    the attack's to lose, whatever the threshold, except for percussive
+    material, whose transients are the point. Two windows within a sound that
+    sink to within 4 dB of the floor's power may or may not hold a pause (the
+    sound in them may be under the floor's power): the rise after them is judged,
+    but only against what "kept" allows.
 
     Each candidate threshold, in 0.5 dB steps, is gated with the gate's own state
     machine, ramp, hold, attack and release, a quarter window at a time, on the
     level the detector's sliding window holds there (power from the last window
     and this one, in proportion). A threshold is safe while the sounds lose at
     most 0.5 dB in all and no 50 ms of them (10 dB over the floor) more than
-    2 dB, each inside what "kept" allows:
+    2 dB (3 dB across a rise after a near pause), each inside what "kept" allows:
     the levels are a window's, not the sample's the gate sees. The pick is the
     lowest safe threshold that cuts the floor within 0.5 dB of the most any safe
     threshold cuts (as far over the floor as the cut needs, and no further into
@@ -46,10 +49,11 @@ public:
     /** What the gate does at one threshold, as far as the levels tell. */
     struct Figures
     {
-        float floorCutDb = 0.0f;     // how far the floor's power goes down
-        float soundChangeDb = 0.0f;  // the heard sounds' power, out against in
-        float worstStretchDb = 0.0f; // the most 50 ms of a sound goes down (negative)
-        int worstStretchAt = -1;     // the window it starts at; -1 where none was judged
+        float floorCutDb = 0.0f;       // how far the floor's power goes down
+        float soundChangeDb = 0.0f;    // the heard sounds' power, out against in
+        float worstStretchDb = 0.0f;   // the most 50 ms of a sound goes down (negative)
+        int worstStretchAt = -1;       // the window it starts at; -1 where none was judged
+        float worstReopeningDb = 0.0f; // the same for 50 ms that holds a sound's rise after a near pause
     };
 
     struct Result
@@ -76,6 +80,11 @@ public:
     static constexpr float settlingTimeConstants = 2.8f; // from -48 dB to within 3 dB of open
     static constexpr float leastSoundChangeDb = -0.5f;
     static constexpr float leastStretchChangeDb = -2.0f;
+    // Two windows this close to the floor's power may hold a pause (the sound in
+    // them under the floor's power) or not: the attack's loss on the rise after
+    // them is held to what "kept" allows, with no margin.
+    static constexpr float nearPauseOverFloorDb = 4.0f;
+    static constexpr float leastReopeningChangeDb = -3.0f;
     static constexpr float moreThanAtLowestDb = 0.5f;
     static constexpr float nearBestCutDb = 0.5f;
     // 10 dB of the noise between the sounds: the windows' own figure runs under
@@ -115,7 +124,17 @@ private:
     {
         floorWindow = 1,
         heardWindow = 2,
-        openingWindow = 4, // a heard sound's first windows after a pause
+        openingWindow = 4,   // a heard sound's first windows after a pause
+        reopeningWindow = 8, // its first windows after it sank to within a few dB of the floor
+    };
+
+    /** The levels that tell a sound from the floor, and how long the attack takes. */
+    struct SoundBounds
+    {
+        float heardDb = 0.0f;
+        float soundDb = 0.0f;
+        double nearPausePairPower = 0.0; // two windows' powers summed
+        int settling = 0;                // windows
     };
 
     void markFloor (float edgeDb);
@@ -123,6 +142,12 @@ private:
         unless `onlyIfEnough` and they are too few; says whether it kept them. */
     bool keepFloorAfter (int windowsAfterSound, float edgeDb, bool onlyIfEnough);
     void markSounds (float edgeDb, float floorLevelDb);
+    /** Where a sound that first stands clear of the floor at `firstSound` rose
+        out of it, no earlier than `earliest`. */
+    int riseOf (int firstSound, int earliest, float heardDb) const;
+    /** Marks the sound's rises, from `from` to `end`, after two windows that
+        sink to within nearPauseOverFloorDb of the floor's power. */
+    void markReopenings (int from, int end, const SoundBounds& bounds);
     bool isSafe (const Figures& figures) const;
 
     const float* levels;
@@ -140,6 +165,6 @@ private:
     float lowestTriedDb = 0.0f, highestTriedDb = 0.0f;
     std::array<Figures, maxCandidates> tried {};
     int numTried = 0, numSafe = 0, lastRise = 0;
-    float bestCutDb = 0.0f, baselineWorstDb = 0.0f;
+    float bestCutDb = 0.0f, baselineWorstDb = 0.0f, baselineReopeningDb = 0.0f;
     bool done = true;
 };

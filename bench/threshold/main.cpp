@@ -137,16 +137,17 @@ void dump (const Recording& recording, float attackMs, const std::string& folder
 
     if (auto* file = std::fopen ((path + ".oracle.csv").c_str(), "w"))
     {
-        std::fprintf (file, "threshold,cut,signal,worst,onset,scut,ssig,sworst,worstat,sworstat\n");
+        std::fprintf (file, "threshold,cut,signal,worst,onset,scut,ssig,sworst,worstat,sworstat,sreopen\n");
         for (int thresholdDb = -80; thresholdDb <= -10; ++thresholdDb)
         {
             const auto o = judge (recording, { (float) thresholdDb, attackMs, params::release.defaultValue },
                                   recording.percussive);
             const auto f = search.tryThreshold ((float) thresholdDb);
-            std::fprintf (file, "%d,%.2f,%.2f,%.2f,%.2f,%.2f,%.2f,%.2f,%d,%d\n", thresholdDb, o.noiseCutDb,
-                          o.signalChangeDb, o.worstWindowDb, o.worstOnsetDb, f.floorCutDb, f.soundChangeDb,
-                          f.worstStretchDb, o.worstWindowAt < 0 ? -1 : o.worstWindowAt / gate::windowLength,
-                          f.worstStretchAt);
+            std::fprintf (file, "%d,%.2f,%.2f,%.2f,%.2f,%.2f,%.2f,%.2f,%d,%d,%.2f\n", thresholdDb,
+                          o.noiseCutDb, o.signalChangeDb, o.worstWindowDb, o.worstOnsetDb, f.floorCutDb,
+                          f.soundChangeDb, f.worstStretchDb,
+                          o.worstWindowAt < 0 ? -1 : o.worstWindowAt / gate::windowLength, f.worstStretchAt,
+                          f.worstReopeningDb);
         }
         std::fclose (file);
     }
