@@ -237,7 +237,8 @@ TEST (NoiseFloorAnalysis, SwingsShortHitsSilentGapsAndAStepAreEachToldApart)
 
     // The same step 90 windows after a stretch of the analysis begins: the quieter
     // floor's few windows there are no floor of the stretch's own, nor its swings.
-    auto lateStep = windows (1114.0f * gate::windowLength / sampleRate, -70.0f, 1.0f, -15.0f, 20, 0.2f, 60);
+    auto lateStep = windows (static_cast<float> (1114.0 * gate::windowLength / sampleRate), -70.0f, 1.0f,
+                             -15.0f, 20, 0.2f, 60);
     lateStep.insert (lateStep.end(), louder.begin(), louder.end());
     const auto late = suggestFor (lateStep);
     ASSERT_EQ (late.verdict, Verdict::suggested);
@@ -247,8 +248,9 @@ TEST (NoiseFloorAnalysis, SwingsShortHitsSilentGapsAndAStepAreEachToldApart)
     // Three stretches of speech over a floor at -66, then one of a chord's decays
     // (few windows at the floor, a bump at -58.75 under evenly spread decays):
     // the bump is the decays', not a floor the recording changes to.
-    auto decaying = windows (3.0f * NoiseFloorAnalysis::stretchWindows * gate::windowLength / sampleRate,
-                             -66.0f, 1.0f, -20.0f, 20, 0.2f, 60);
+    auto decaying = windows (
+        static_cast<float> (3.0 * NoiseFloorAnalysis::stretchWindows * gate::windowLength / sampleRate),
+        -66.0f, 1.0f, -20.0f, 20, 0.2f, 60);
     const std::pair<float, int> decayBands[] = { { -66.0f, 10 }, { -58.75f, 50 } };
     for (const auto& [levelDb, windowCount] : decayBands)
         decaying.insert (decaying.end(), static_cast<size_t> (windowCount), levelDb);
