@@ -54,6 +54,7 @@ BOOL WINAPI onConsoleEvent (DWORD event)
     return TRUE;
 }
 #else
+extern "C" void onSignal (int signalNumber); // a signal handler has C linkage
 extern "C" void onSignal (int signalNumber) { requestStop (signalNumber); }
 #endif
 } // namespace

@@ -93,6 +93,8 @@ std::unique_ptr<juce::OutputStream> openSpool (const juce::File& file)
 
 namespace standardStreams
 {
+namespace
+{
 bool startsWith (const char* bytes, size_t length, const char* magic, size_t at = 0)
 {
     const auto magicLength = std::strlen (magic);
@@ -103,6 +105,7 @@ bool isMpegFrame (const char* bytes, size_t length)
 {
     return length >= 2 && (unsigned char) bytes[0] == 0xff && ((unsigned char) bytes[1] & 0xe0) == 0xe0;
 }
+} // namespace
 
 juce::String whyNotAudio (const char* start, size_t length)
 {
