@@ -177,7 +177,7 @@ void ThresholdSearch::markReopenings (int from, int end, const SoundBounds& boun
 {
     if (bounds.settling == 0)
         return;
-    for (int j = std::max (from, 0); j + 1 < end; ++j)
+    for (int j = from; j + 1 < end; ++j)
     {
         if (powerOf (levels[j]) + powerOf (levels[j + 1]) >= bounds.nearPausePairPower)
             continue;
@@ -340,10 +340,12 @@ bool ThresholdSearch::isSafe (const Figures& figures) const
 {
     // Where the sounds lose more than that at the lowest threshold already (the
     // window levels cannot tell why), a little more than they lose there.
+    auto keeps = [] (float worstDb, float leastDb, float atLowestDb) {
+        return worstDb >= std::min (leastDb, atLowestDb - moreThanAtLowestDb);
+    };
     return figures.soundChangeDb >= leastSoundChangeDb &&
-           figures.worstStretchDb >= std::min (leastStretchChangeDb, baselineWorstDb - moreThanAtLowestDb) &&
-           figures.worstReopeningDb >=
-               std::min (leastReopeningChangeDb, baselineReopeningDb - moreThanAtLowestDb);
+           keeps (figures.worstStretchDb, leastStretchChangeDb, baselineWorstDb) &&
+           keeps (figures.worstReopeningDb, leastReopeningChangeDb, baselineReopeningDb);
 }
 
 void ThresholdSearch::start (float lowestDb, float highestDb)
